@@ -1,0 +1,1 @@
+"""Property constructors of the host; they grow as node modules need them."""

@@ -1,0 +1,5 @@
+"""Host types that node classes derive from."""
+
+
+class Node:
+    """Base of every node class; the real host stores nodes in node trees."""

@@ -1,0 +1,2 @@
+# Native stand-ins for the add-on's outside sibling modules, built with the same kit.
+set(H "${CMAKE_CURRENT_LIST_DIR}")

@@ -1,0 +1,24 @@
+// The abstract typed list: the four operations through which type-independent code reaches any list.
+#pragma once
+#include "kit/python.hpp"
+
+namespace kalvor {
+
+struct RawListObject;
+
+// Every list's table starts with these four slots, in this order.
+struct RawListTable {
+    void* (*getPointer)(RawListObject* self);
+    int (*getElementSize)(RawListObject* self);
+    Py_ssize_t (*getLength)(RawListObject* self);
+    Py_ssize_t (*getCapacity)(RawListObject* self);
+};
+
+struct RawListObject {
+    PyObject_HEAD
+    const RawListTable* table;
+};
+
+inline constexpr const char* kRawListModule = "kalvor.data_structures.lists.rawlist";
+
+}  // namespace kalvor

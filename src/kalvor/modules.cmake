@@ -1,0 +1,6 @@
+# One line per deliverable: the module's dotted name and its sources.
+set(K "${CMAKE_CURRENT_LIST_DIR}")
+
+kalvor_module(kalvor.build_probe SOURCES ${K}/build_probe.cpp)
+kalvor_module(kalvor.utils.lists SOURCES ${K}/utils/lists.cpp)
+kalvor_module(kalvor.data_structures.lists.rawlist SOURCES ${K}/data_structures/lists/rawlist.cpp)

@@ -1,0 +1,58 @@
+// Raising the system's errors with its own messages, and reporting errors that have no channel.
+#pragma once
+#include "kit/python.hpp"
+
+namespace kv {
+
+// Sets the exception and returns the error marker, so a failing path reads `return kv::raise(...)`.
+template <class... Args>
+PyObject* raise(PyObject* type, const char* format, Args... args) {
+    PyErr_Format(type, format, args...);
+    return nullptr;
+}
+
+// "Cannot convert X to Y": X is the value's type, Y the required class (full dotted name for ours).
+inline PyObject* raiseCannotConvert(PyObject* value, PyTypeObject* target) {
+    return raise(PyExc_TypeError, "Cannot convert %.200s to %.200s", Py_TYPE(value)->tp_name,
+                 target->tp_name);
+}
+
+inline PyObject* raiseArgumentType(const char* name, PyTypeObject* expected, PyObject* got) {
+    return raise(PyExc_TypeError, "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
+                 name, expected->tp_name, Py_TYPE(got)->tp_name);
+}
+
+inline PyObject* raiseIntegerRequired() {
+    PyErr_SetString(PyExc_TypeError, "an integer is required");
+    return nullptr;
+}
+
+// For native operations without an error channel: hands the pending error to sys.unraisablehook
+// with a context text (the operation's qualified name) and clears it.
+inline void reportUnraisable(const char* context) {
+    PyObject* text = PyUnicode_FromString(context);
+    PyErr_WriteUnraisable(text);  // a null text still reports the pending error
+    Py_XDECREF(text);
+}
+
+// Raises `type` without arguments (no message), as `raise NotImplementedError` does.
+inline PyObject* raiseBare(PyObject* type) {
+    PyErr_SetNone(type);
+    return nullptr;
+}
+
+// Keeps a pending exception across code that may clear or replace it (releasing an object).
+class PreservedError {
+public:
+    PreservedError() noexcept { PyErr_Fetch(&type_, &value_, &traceback_); }
+    ~PreservedError() { PyErr_Restore(type_, value_, traceback_); }
+    PreservedError(const PreservedError&) = delete;
+    PreservedError& operator=(const PreservedError&) = delete;
+
+private:
+    PyObject* type_;
+    PyObject* value_;
+    PyObject* traceback_;
+};
+
+}  // namespace kv

@@ -1,0 +1,128 @@
+// Binding fastcall arguments to parameters with the interpreter's own argument-binding messages.
+// Hot methods use METH_O / METH_NOARGS; everything with keywords goes through Signature.
+#pragma once
+#include "kit/python.hpp"
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace kv {
+
+template <std::size_t N>
+class Signature {
+public:
+    // `required` leading parameters must be given; the others default to nullptr in `out`.
+    constexpr Signature(const char* function, std::array<const char*, N> names, std::size_t required)
+        : function_(function), names_(names), required_(required) {}
+
+    bool bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+              std::array<PyObject*, N>& out) const {
+        out.fill(nullptr);
+        if (static_cast<std::size_t>(nargs) > N) return tooManyPositional(nargs);
+        for (Py_ssize_t i = 0; i < nargs; ++i) out[i] = args[i];
+        if (kwnames != nullptr) {
+            Py_ssize_t count = PyTuple_GET_SIZE(kwnames);
+            for (Py_ssize_t k = 0; k < count; ++k) {
+                PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+                std::size_t slot = find(key);
+                if (slot == N) {
+                    PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'",
+                                 function_, key);
+                    return false;
+                }
+                if (out[slot] != nullptr) {
+                    PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'",
+                                 function_, names_[slot]);
+                    return false;
+                }
+                out[slot] = args[nargs + k];
+            }
+        }
+        return checkRequired(out);
+    }
+
+    // The tuple-and-dict form that constructors (tp_new, tp_init) receive.
+    bool bind(PyObject* args, PyObject* kwargs, std::array<PyObject*, N>& out) const {
+        out.fill(nullptr);
+        Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+        if (static_cast<std::size_t>(nargs) > N) return tooManyPositional(nargs);
+        for (Py_ssize_t i = 0; i < nargs; ++i) out[i] = PyTuple_GET_ITEM(args, i);
+        if (kwargs != nullptr) {
+            Py_ssize_t pos = 0;
+            PyObject* key;
+            PyObject* value;
+            while (PyDict_Next(kwargs, &pos, &key, &value)) {
+                if (!PyUnicode_Check(key)) {
+                    PyErr_Format(PyExc_TypeError, "%s() keywords must be strings", function_);
+                    return false;
+                }
+                std::size_t slot = find(key);
+                if (slot == N) {
+                    PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'",
+                                 function_, key);
+                    return false;
+                }
+                if (out[slot] != nullptr) {
+                    PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'",
+                                 function_, names_[slot]);
+                    return false;
+                }
+                out[slot] = value;
+            }
+        }
+        return checkRequired(out);
+    }
+
+private:
+    std::size_t find(PyObject* key) const {
+        for (std::size_t i = 0; i < N; ++i)
+            if (PyUnicode_CompareWithASCIIString(key, names_[i]) == 0) return i;
+        return N;
+    }
+
+    bool tooManyPositional(Py_ssize_t given) const {
+        const char* verb = given == 1 ? "was" : "were";
+        if (required_ == N)
+            PyErr_Format(PyExc_TypeError, "%s() takes %zu positional argument%s but %zd %s given",
+                         function_, N, N == 1 ? "" : "s", given, verb);
+        else
+            PyErr_Format(PyExc_TypeError,
+                         "%s() takes from %zu to %zu positional arguments but %zd %s given", function_,
+                         required_, N, given, verb);
+        return false;
+    }
+
+    bool checkRequired(const std::array<PyObject*, N>& out) const {
+        std::size_t missing = 0;
+        for (std::size_t i = 0; i < required_; ++i) missing += out[i] == nullptr;
+        if (missing == 0) return true;
+        // "missing 2 required positional arguments: 'a' and 'b'", as the interpreter words it.
+        std::string list;
+        std::size_t seen = 0;
+        for (std::size_t i = 0; i < required_; ++i) {
+            if (out[i] != nullptr) continue;
+            if (seen > 0) list += missing == 2 ? " and " : (seen + 1 == missing ? ", and " : ", ");
+            list += '\'';
+            list += names_[i];
+            list += '\'';
+            ++seen;
+        }
+        PyErr_Format(PyExc_TypeError, "%s() missing %zu required positional argument%s: %s",
+                     function_, missing, missing == 1 ? "" : "s", list.c_str());
+        return false;
+    }
+
+    const char* function_;
+    std::array<const char*, N> names_;
+    std::size_t required_;
+};
+
+// Functions that take no keywords at all.
+inline bool noKeywords(const char* function, PyObject* kwnames) {
+    if (kwnames == nullptr || PyTuple_GET_SIZE(kwnames) == 0) return true;
+    PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", function,
+                 PyTuple_GET_ITEM(kwnames, 0));
+    return false;
+}
+
+}  // namespace kv

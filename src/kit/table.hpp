@@ -1,0 +1,70 @@
+// Native types shared between modules: a class carries its method table as a capsule in its own
+// dictionary, named after the class. A binder takes the class by module and name and checks that it
+// is a class, that its instances have exactly the size it was built against, and that the table is
+// the class's own.
+#pragma once
+#include "kit/exports.hpp"
+
+namespace kv {
+
+inline constexpr const char* kTableAttribute = "__kv_table__";
+
+// Makes the class ready, attaches its table and publishes it as a module attribute.
+template <class Table>
+bool publishType(PyObject* module, PyTypeObject* type, const char* attribute, const Table* table) {
+    if (PyType_Ready(type) < 0) return false;
+    if (table != nullptr) {
+        Ref capsule = Ref::steal(PyCapsule_New(const_cast<Table*>(table), type->tp_name, nullptr));
+        if (!capsule || PyDict_SetItemString(type->tp_dict, kTableAttribute, capsule.get()) < 0)
+            return false;
+        PyType_Modified(type);
+    }
+    return PyModule_AddObjectRef(module, attribute, reinterpret_cast<PyObject*>(type)) == 0;
+}
+
+// The table a class published, or null without an exception when it has none of its own.
+inline void* tableOf(PyTypeObject* type) {
+    if (type->tp_dict == nullptr) return nullptr;
+    PyObject* capsule = PyDict_GetItemString(type->tp_dict, kTableAttribute);
+    if (capsule == nullptr || !PyCapsule_IsValid(capsule, type->tp_name)) return nullptr;
+    return PyCapsule_GetPointer(capsule, type->tp_name);
+}
+
+// Binds `className` of an imported sibling; `Layout` is the instance struct this module compiled against.
+template <class Layout, class Table>
+bool bindType(const Sibling& sibling, const char* className, PyTypeObject*& type, const Table*& table) {
+    if (!sibling) return false;
+    Ref attribute = Ref::steal(PyObject_GetAttrString(sibling.module(), className));
+    if (!attribute) return false;
+    if (!PyType_Check(attribute.get())) {
+        PyErr_Format(PyExc_TypeError, "%s.%s is not a class", sibling.name(), className);
+        return false;
+    }
+    auto* candidate = reinterpret_cast<PyTypeObject*>(attribute.get());
+    if (candidate->tp_basicsize != static_cast<Py_ssize_t>(sizeof(Layout))) {
+        PyErr_Format(PyExc_TypeError,
+                     "%s.%s size changed, may indicate binary incompatibility. Expected %zd from C "
+                     "header, got %zd from PyObject",
+                     sibling.name(), className, static_cast<Py_ssize_t>(sizeof(Layout)),
+                     candidate->tp_basicsize);
+        return false;
+    }
+    void* found = tableOf(candidate);
+    if (found == nullptr) {
+        if (!PyErr_Occurred())
+            PyErr_Format(PyExc_ImportError, "%s.%s has no method table", sibling.name(), className);
+        return false;
+    }
+    type = candidate;  // the defining module keeps the class alive for the process
+    table = static_cast<const Table*>(found);
+    return true;
+}
+
+// Binding a base class needs only the class and the layout check, not its table.
+template <class Layout>
+bool bindType(const Sibling& sibling, const char* className, PyTypeObject*& type) {
+    const void* table = nullptr;
+    return bindType<Layout>(sibling, className, type, table);
+}
+
+}  // namespace kv
