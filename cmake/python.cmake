@@ -11,7 +11,8 @@ set(KALVOR_PACKAGE_ROOT "${CMAKE_BINARY_DIR}/python")
 set(KALVOR_TEST_MODULE_DIR "${CMAKE_BINARY_DIR}/tests")
 
 add_library(kalvor_flags INTERFACE)
-target_include_directories(kalvor_flags INTERFACE "${PROJECT_SOURCE_DIR}/src")
+# Outside siblings' native contracts live with their stand-ins in host/ and are included the same way.
+target_include_directories(kalvor_flags INTERFACE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/host")
 # Single-precision results are fixed to the bit: no contraction into FMA, no fast-math, no -march.
 target_compile_options(kalvor_flags INTERFACE
   -O2 -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Wno-cast-function-type
