@@ -1,0 +1,116 @@
+// New lists from Python values: fromListOrTuple, fromValues (with the outside converters) and join.
+#pragma once
+#include "kalvor/data_structures/lists/core_lists/class_members.hpp"
+#include "kalvor/data_structures/lists/core_lists/state.hpp"
+
+#include <string>
+
+namespace kalvor::lists {
+
+inline constexpr const char* kConvertModule = "kalvor.data_structures.lists.convert";
+
+template <class C>
+struct Construction {
+    using E = ElementOf<C>;
+    using List = ListOf<C>;
+
+
+    // One pass, converting each item straight into the new buffer. A conversion can run Python
+    // code that shrinks a source list: the result then holds exactly the items converted.
+    template <bool IsList>
+    static PyObject* fromSequence(PyObject* values) {
+        Py_ssize_t n = IsList ? PyList_GET_SIZE(values) : PyTuple_GET_SIZE(values);
+        kv::Ref created = newList<C>(n);
+        if (!created) return nullptr;
+        List* list = asList<C>(created.get());
+        Py_ssize_t i = 0;
+        for (; i < n; ++i) {
+            if constexpr (IsList)
+                if (i >= PyList_GET_SIZE(values)) break;
+            kv::Ref item = kv::Ref::borrow(IsList ? PyList_GET_ITEM(values, i) : PyTuple_GET_ITEM(values, i));
+            if (!C::Conversion::from(item.get(), list->data + i)) return nullptr;
+        }
+        list->length = i;
+        return created.release();
+    }
+
+    static PyObject* fromListOrTuple(PyObject*, PyObject* values) {
+        if (PyList_Check(values)) return fromSequence<true>(values);
+        if (PyTuple_Check(values)) return fromSequence<false>(values);
+        return kv::raise(PyExc_TypeError, "fromListOrTuple() expects a list or a tuple, not %.200s",
+                         Py_TYPE(values)->tp_name);
+    }
+
+    static PyObject* fromValues(PyObject* cls, PyObject* values) {
+        if (PyList_Check(values) || PyTuple_Check(values)) {
+            kv::Ref method = kv::Ref::steal(PyObject_GetAttrString(cls, "fromListOrTuple"));
+            if (!method) return nullptr;
+            return PyObject_CallOneArg(method.get(), values);
+        }
+        if (PyObject* converted = throughConverter(values)) return converted;
+        if (!PyErr_ExceptionMatches(PyExc_ImportError) && !PyErr_ExceptionMatches(PyExc_TypeError))
+            return nullptr;
+        PyErr_Clear();
+        kv::Ref created = newList<C>(0);
+        if (!created) return nullptr;
+        kv::Ref extended = kv::Ref::steal(State<C>::table.extend(asList<C>(created.get()), values, false));
+        if (!extended) return nullptr;
+        return created.release();
+    }
+
+    // `from .convert import to<ClassName>`, anew at every call, and the converter's result as it is.
+    static PyObject* throughConverter(PyObject* values) {
+        kv::Ref module = kv::Ref::steal(PyImport_ImportModule(kConvertModule));
+        if (!module) return nullptr;
+        static const std::string converterName = std::string("to") + C::name;
+        kv::Ref converter = kv::Ref::steal(PyObject_GetAttrString(module.get(), converterName.c_str()));
+        if (!converter) {
+            if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+                PyErr_Clear();
+                PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'",
+                             converterName.c_str(), kConvertModule);
+            }
+            return nullptr;
+        }
+        return PyObject_CallOneArg(converter.get(), values);
+    }
+
+    static PyObject* join(PyObject*, PyObject* const* sources, Py_ssize_t count, PyObject* kwnames) {
+        if (!kv::noKeywords("join", kwnames)) return nullptr;
+        Py_ssize_t newLength = 0;
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            if (sources[i] == Py_None)
+                return kv::raise(PyExc_TypeError, "object of type 'NoneType' has no len()");
+            if (!isList<C>(sources[i])) return kv::raiseCannotConvert(sources[i], typeOf<C>());
+            if (__builtin_add_overflow(newLength, asList<C>(sources[i])->length, &newLength))
+                return PyErr_NoMemory();
+        }
+        kv::Ref created = newList<C>(newLength);
+        if (!created) return nullptr;
+        List* list = asList<C>(created.get());
+        list->length = 0;  // overwrite extends it source by source
+        Py_ssize_t offset = 0;
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            List* source = asList<C>(sources[i]);
+            Py_ssize_t n = source->length;
+            kv::Ref done = kv::Ref::steal(State<C>::table.overwrite(list, source, offset));
+            if (!done) return nullptr;
+            offset += n;
+        }
+        return created.release();
+    }
+
+    static inline PyMethodDef joinDefinition{"join", kv::method(join), METH_FASTCALL | METH_KEYWORDS,
+                                             nullptr};
+    static inline PyMethodDef fromValuesDefinition{"fromValues", fromValues, METH_O, nullptr};
+    static inline PyMethodDef fromListOrTupleDefinition{"fromListOrTuple", fromListOrTuple, METH_O,
+                                                        nullptr};
+
+    static bool install(PyTypeObject* type) {
+        return installClassMethod(type, &joinDefinition) &&
+               installClassMethod(type, &fromValuesDefinition) &&
+               installClassMethod(type, &fromListOrTupleDefinition);
+    }
+};
+
+}  // namespace kalvor::lists

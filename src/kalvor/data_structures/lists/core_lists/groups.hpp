@@ -1,0 +1,24 @@
+// The operation groups every list class is assembled from. Each group may provide
+//   fill(table)      its method-table slots,
+//   protocol(type)   interpreter slots of the class (iteration, subscription, operators),
+//   methods(vector)  Python methods,
+//   install(type)    class-level members the module body installs after all classes exist.
+// Later groups override what earlier ones filled.
+#pragma once
+#include "kalvor/data_structures/lists/core_lists/construction.hpp"
+#include "kalvor/data_structures/lists/core_lists/elements.hpp"
+#include "kalvor/data_structures/lists/core_lists/iteration.hpp"
+#include "kalvor/data_structures/lists/core_lists/memory_view.hpp"
+#include "kalvor/data_structures/lists/core_lists/pending.hpp"
+#include "kalvor/data_structures/lists/core_lists/storage.hpp"
+#include "kalvor/data_structures/lists/core_lists/vector3d_methods.hpp"
+
+#include <tuple>
+
+namespace kalvor::lists {
+
+template <class C>
+using GroupsOf = std::tuple<PendingSlots<C>, Storage<C>, Elements<C>, MemoryViews<C>, Iteration<C>,
+                            Construction<C>, Vector3DMethods<C>>;
+
+}  // namespace kalvor::lists

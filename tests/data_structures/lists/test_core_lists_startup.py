@@ -1,0 +1,55 @@
+"""Import-time behaviour of core_lists, each case in a fresh interpreter."""
+
+import pytest
+
+from kalvor.data_structures.lists import core_lists as cl
+
+ATTEMPT = """
+    import sys, types
+    {prepare}
+    try:
+        import kalvor.data_structures.lists.core_lists
+    except Exception as error:
+        print("refused:", type(error).__name__, error)
+    print("loaded" if "kalvor.data_structures.lists.core_lists" in sys.modules else "absent")
+"""
+
+WITHOUT = """
+    real = __import__("{module}", fromlist=["x"])
+    fake = types.ModuleType("{module}")
+    fake.__kv_exports__ = {{k: v for k, v in real.__kv_exports__.items() if k != "{name}"}}
+    sys.modules["{module}"] = fake
+"""
+
+RELABELLED = """
+    real = __import__("{module}", fromlist=["x"])
+    fake = types.ModuleType("{module}")
+    fake.__kv_exports__ = dict(real.__kv_exports__)
+    fake.__kv_exports__["{name}"] = real.__kv_exports__["{other}"]
+    sys.modules["{module}"] = fake
+"""
+
+
+@pytest.mark.parametrize("prepare, names", [
+    ('sys.modules["kalvor.data_structures.lists.rawlist"] = None', "rawlist"),
+    (WITHOUT.format(module="kalvor.math.conversion", name="toPyQuaternion"), "toPyQuaternion"),
+    (WITHOUT.format(module="kalvor.data_structures.lists.utils", name="getValuesInSlice"),
+     "getValuesInSlice"),
+    (RELABELLED.format(module="kalvor.math.conversion", name="setVector3", other="setMatrix4"),
+     "PyObject *(Matrix4 *, PyObject *)"),
+    ('sys.modules["kalvor.math.conversion"] = None', "conversion"),
+])
+def test_a_missing_or_mismatched_sibling_fails_the_import(isolated, prepare, names):
+    result = isolated(ATTEMPT.format(prepare=prepare))
+    assert result.returncode == 0, result.stderr
+    assert "refused:" in result.stdout and names in result.stdout
+    assert result.stdout.strip().endswith("absent")
+
+
+def test_class_members_exist_on_the_classes():
+    for name in ("FloatList", "Vector3DList", "EdgeIndicesList"):
+        cls = getattr(cl, name)
+        for member in ("fromValues", "join", "fromListOrTuple"):
+            assert callable(getattr(cls, member))
+    assert callable(cl.Vector3DList.fromFloatList)
+    assert not hasattr(cl.FloatList, "fromFloatList") and not hasattr(cl.Matrix4x4List, "fromFloatList")

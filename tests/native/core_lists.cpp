@@ -1,0 +1,188 @@
+// Native faces of the typed lists: slots that have no Python method, and native calls of
+// overridable operations (with the override look-up on), as sibling modules make them.
+#include "kalvor/data_structures/lists/core_lists.hpp"
+#include "kvtest.hpp"
+
+#include <tuple>
+
+namespace kvtest {
+namespace {
+
+using namespace kalvor::lists;
+
+template <class E>
+struct Bound {
+    const char* name;
+    ListClass<E> list;
+};
+
+std::tuple<Bound<float>, Bound<double>, Bound<std::int8_t>, Bound<std::uint8_t>, Bound<long>,
+           Bound<unsigned long>, Bound<std::int32_t>, Bound<std::uint32_t>, Bound<std::int16_t>,
+           Bound<std::uint16_t>, Bound<long long>, Bound<unsigned long long>, Bound<std::int8_t>,
+           Bound<kalvor::Vector3>, Bound<kalvor::Euler3>, Bound<kalvor::Matrix4>,
+           Bound<kalvor::Quaternion>, Bound<EdgeIndices>>
+    classes{{"FloatList", {}},     {"DoubleList", {}},    {"CharList", {}},
+            {"UCharList", {}},     {"LongList", {}},      {"ULongList", {}},
+            {"IntegerList", {}},   {"UIntegerList", {}},  {"ShortList", {}},
+            {"UShortList", {}},    {"LongLongList", {}},  {"ULongLongList", {}},
+            {"BooleanList", {}},   {"Vector3DList", {}},  {"EulerList", {}},
+            {"Matrix4x4List", {}}, {"QuaternionList", {}}, {"EdgeIndicesList", {}}};
+
+bool bind() {
+    kv::Sibling coreLists(kCoreListsModule);
+    return std::apply([&](auto&... c) { return (c.list.bind(coreLists, c.name) && ...); }, classes);
+}
+
+template <class E, class F>
+bool tryOne(Bound<E>& entry, PyObject* value, F& f, PyObject*& result) {
+    if (!entry.list.check(value)) return false;
+    result = f(reinterpret_cast<ListObject<E>*>(value), *entry.list.table);
+    return true;
+}
+
+// Runs `f(list, table)` with the list typed by its bound class (subclasses included).
+template <class F>
+PyObject* withList(PyObject* value, F&& f) {
+    PyObject* result = nullptr;
+    bool found = std::apply([&](auto&... entry) { return (tryOne(entry, value, f, result) || ...); },
+                            classes);
+    if (!found) return kv::raise(PyExc_TypeError, "not a typed list: %.200s", Py_TYPE(value)->tp_name);
+    return result;
+}
+
+bool arguments(Py_ssize_t nargs, Py_ssize_t expected, const char* usage) {
+    if (nargs == expected) return true;
+    PyErr_Format(PyExc_TypeError, "usage: %s", usage);
+    return false;
+}
+
+bool index(PyObject* value, Py_ssize_t& out) { return kv::toIndex(value, out); }
+
+template <class List>
+bool inRange(List* list, Py_ssize_t position) {
+    if (position >= 0 && position < list->length) return true;
+    PyErr_SetString(PyExc_IndexError, "position outside the list");
+    return false;
+}
+
+PyObject* fields(PyObject*, PyObject* value) {
+    return withList(value, [](auto* list, auto& table) {
+        auto* raw = &list->base;
+        return Py_BuildValue("(innN)", table.getElementSize(raw), table.getLength(raw),
+                             table.getCapacity(raw), PyLong_FromVoidPtr(table.getPointer(raw)));
+    });
+}
+
+PyObject* grow(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    Py_ssize_t n;
+    if (!arguments(nargs, 2, "grow(list, minCapacity)") || !index(args[1], n)) return nullptr;
+    return withList(args[0], [n](auto* list, auto& table) { return table.grow(list, n); });
+}
+
+PyObject* shrinkToLength(PyObject*, PyObject* value) {
+    return withList(value, [](auto* list, auto& table) {
+        table.shrinkToLength(list);
+        return kv::newNone();
+    });
+}
+
+PyObject* overwrite(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    Py_ssize_t at;
+    if (!arguments(nargs, 3, "overwrite(list, other, index)") || !index(args[2], at)) return nullptr;
+    PyObject* other = args[1];
+    return withList(args[0], [other, at](auto* list, auto& table) {
+        return table.overwrite(list, reinterpret_cast<std::remove_pointer_t<decltype(list)>*>(other), at);
+    });
+}
+
+// Copies `count` of the list's own elements from `start` to `index`, growing if needed.
+PyObject* overwriteFromSelf(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    Py_ssize_t start, count, at;
+    if (!arguments(nargs, 4, "overwriteFromSelf(list, start, count, index)") || !index(args[1], start) ||
+        !index(args[2], count) || !index(args[3], at))
+        return nullptr;
+    return withList(args[0], [=](auto* list, auto& table) -> PyObject* {
+        if (start < 0 || count < 0 || start + count > list->length)
+            return kv::raise(PyExc_IndexError, "source outside the list");
+        return table.overwriteArray(list, list->data + start, count, at);
+    });
+}
+
+PyObject* replaceWithZeros(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    Py_ssize_t n;
+    if (!arguments(nargs, 2, "replaceWithZeros(list, n)") || !index(args[1], n)) return nullptr;
+    return withList(args[0], [n](auto* list, auto& table) -> PyObject* {
+        using E = std::remove_pointer_t<decltype(list->data)>;
+        auto* fresh = static_cast<E*>(std::calloc(n > 0 ? n : 1, sizeof(E)));
+        if (fresh == nullptr) return PyErr_NoMemory();
+        PyObject* result = table.replaceArray(list, fresh, n, n);
+        if (result == nullptr) std::free(fresh);
+        return result;
+    });
+}
+
+PyObject* nativeCopy(PyObject*, PyObject* value) {
+    return withList(value, [](auto* list, auto& table) { return table.copy(list, false); });
+}
+
+PyObject* nativeClear(PyObject*, PyObject* value) {
+    return withList(value, [](auto* list, auto& table) { return table.clear(list, false); });
+}
+
+PyObject* nativeGetMemoryView(PyObject*, PyObject* value) {
+    return withList(value, [](auto* list, auto& table) { return table.getMemoryView(list, false); });
+}
+
+// Converts `value` into element `position` through the list's own slot.
+PyObject* convertInto(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    Py_ssize_t position;
+    if (!arguments(nargs, 3, "convertInto(list, index, value)") || !index(args[1], position))
+        return nullptr;
+    PyObject* value = args[2];
+    return withList(args[0], [=](auto* list, auto& table) -> PyObject* {
+        if (!inRange(list, position)) return nullptr;
+        return table.tryConversion(list, value, list->data + position);
+    });
+}
+
+PyObject* elementAt(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    Py_ssize_t position;
+    if (!arguments(nargs, 2, "elementAt(list, index)") || !index(args[1], position)) return nullptr;
+    return withList(args[0], [=](auto* list, auto& table) -> PyObject* {
+        if (!inRange(list, position)) return nullptr;
+        return table.toPyObject(list, list->data + position);
+    });
+}
+
+// A value through tryConversion into a temporary, then back through toPyObject.
+PyObject* roundTrip(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arguments(nargs, 2, "roundTrip(list, value)")) return nullptr;
+    PyObject* value = args[1];
+    return withList(args[0], [=](auto* list, auto& table) -> PyObject* {
+        std::remove_pointer_t<decltype(list->data)> element{};
+        kv::Ref done = kv::Ref::steal(table.tryConversion(list, value, &element));
+        if (!done) return nullptr;
+        return table.toPyObject(list, &element);
+    });
+}
+
+const PyMethodDef methods[] = {
+    {"fields", fields, METH_O, nullptr},
+    {"grow", kv::method(grow), METH_FASTCALL, nullptr},
+    {"shrinkToLength", shrinkToLength, METH_O, nullptr},
+    {"overwrite", kv::method(overwrite), METH_FASTCALL, nullptr},
+    {"overwriteFromSelf", kv::method(overwriteFromSelf), METH_FASTCALL, nullptr},
+    {"replaceWithZeros", kv::method(replaceWithZeros), METH_FASTCALL, nullptr},
+    {"nativeCopy", nativeCopy, METH_O, nullptr},
+    {"nativeClear", nativeClear, METH_O, nullptr},
+    {"nativeGetMemoryView", nativeGetMemoryView, METH_O, nullptr},
+    {"convertInto", kv::method(convertInto), METH_FASTCALL, nullptr},
+    {"elementAt", kv::method(elementAt), METH_FASTCALL, nullptr},
+    {"roundTrip", kv::method(roundTrip), METH_FASTCALL, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+Register section({"core_lists", methods, bind});
+
+}  // namespace
+}  // namespace kvtest
