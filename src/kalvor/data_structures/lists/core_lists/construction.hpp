@@ -1,7 +1,7 @@
 // New lists from Python values: fromListOrTuple, fromValues (with the outside converters) and join.
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/class_members.hpp"
-#include "kalvor/data_structures/lists/core_lists/state.hpp"
+#include "kalvor/data_structures/lists/core_lists/storage.hpp"
 
 #include <string>
 

@@ -32,16 +32,15 @@ bool isList(PyObject* object) {
     return PyObject_TypeCheck(object, typeOf<C>());
 }
 
-// A new list of the template class itself with `length` unwritten elements, as its constructor makes.
-template <class C>
-kv::Ref newList(Py_ssize_t length) {
-    kv::Ref size = kv::Ref::steal(PyLong_FromSsize_t(length));
-    if (!size) return kv::Ref();
-    return kv::Ref::steal(PyObject_CallOneArg(reinterpret_cast<PyObject*>(&State<C>::type), size.get()));
-}
-
 // RawList, bound at start-up: every list is created through its constructor.
 inline PyTypeObject* rawListType = nullptr;
+
+// A new list of the template class itself (storage.hpp).
+template <class C>
+kv::Ref newList(Py_ssize_t length);
+
+// Created once at start-up: the arguments every list construction hands to RawList's constructor.
+inline PyObject* emptyTuple = nullptr;
 
 // Interned operation names for the override look-up.
 struct Names {
@@ -59,7 +58,9 @@ struct Names {
 };
 inline Names names{};
 
-inline bool createNames() {
+inline bool createConstants() {
+    emptyTuple = PyTuple_New(0);
+    if (emptyTuple == nullptr) return false;
     const char* texts[] = {"copy",  "clear", "fill",   "append",        "extend",  "remove",
                            "index", "count", "insert", "getMemoryView", "reversed"};
     PyObject** slots[] = {&names.copy,  &names.clear, &names.fill,   &names.append,

@@ -29,21 +29,30 @@ struct Storage {
         if ((bound[0] && !kv::toIndex(bound[0], length)) ||
             (bound[1] && !kv::toIndex(bound[1], capacity)))
             return nullptr;
-        kv::Ref empty = kv::Ref::steal(PyTuple_New(0));
-        if (!empty) return nullptr;
-        kv::Ref object = kv::Ref::steal(rawListType->tp_new(type, empty.get(), nullptr));
-        if (!object) return nullptr;
+        return create(type, length, capacity).release();
+    }
+
+    // The constructor's steps without argument parsing, for the module's own new lists.
+    static kv::Ref create(PyTypeObject* type, Py_ssize_t length, Py_ssize_t capacity) {
+        kv::Ref object = kv::Ref::steal(rawListType->tp_new(type, emptyTuple, nullptr));
+        if (!object) return object;
         List* self = asList<C>(object.get());
         self->base.table = &State<C>::table;
         self->data = nullptr;
         self->length = self->capacity = self->exports = 0;
-        if (length < 0) return kv::raise(PyExc_ValueError, "Length has to be >= 0");
+        if (length < 0) {
+            PyErr_SetString(PyExc_ValueError, "Length has to be >= 0");
+            return kv::Ref();
+        }
         if (capacity < length) capacity = length;
         self->data = allocateElements<E>(capacity);
-        if (self->data == nullptr) return PyErr_NoMemory();
+        if (self->data == nullptr) {
+            PyErr_NoMemory();
+            return kv::Ref();
+        }
         self->length = length;
         self->capacity = capacity;
-        return object.release();
+        return object;
     }
 
     static void release(PyObject* object) {
@@ -169,5 +178,12 @@ struct Storage {
         out.push_back({"status", status, METH_NOARGS, nullptr});
     }
 };
+
+// A new list of the template class itself with `length` unwritten elements, as its constructor
+// makes it (capacity exactly `length`).
+template <class C>
+kv::Ref newList(Py_ssize_t length) {
+    return Storage<C>::create(typeOf<C>(), length, -1);
+}
 
 }  // namespace kalvor::lists
