@@ -7,7 +7,7 @@ namespace {
 PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kCoreListsModule, nullptr, -1, nullptr};
 
 bool startUp(PyObject* module) {
-    if (!createNames()) return false;
+    if (!createConstants()) return false;
     kv::Sibling rawlist(kRawListModule);
     const RawListTable* rawTable = nullptr;
     if (!kv::bindType<RawListObject>(rawlist, "RawList", rawListType, rawTable)) return false;
