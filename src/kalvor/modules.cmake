@@ -4,3 +4,7 @@ set(K "${CMAKE_CURRENT_LIST_DIR}")
 kalvor_module(kalvor.build_probe SOURCES ${K}/build_probe.cpp)
 kalvor_module(kalvor.utils.lists SOURCES ${K}/utils/lists.cpp)
 kalvor_module(kalvor.data_structures.lists.rawlist SOURCES ${K}/data_structures/lists/rawlist.cpp)
+
+# Math and numeric algorithms
+kalvor_module(kalvor.math.number SOURCES ${K}/math/number.cpp)
+kalvor_module(kalvor.math.quaternion SOURCES ${K}/math/quaternion.cpp)
