@@ -3,3 +3,6 @@ set(H "${CMAKE_CURRENT_LIST_DIR}")
 
 # Math and random stand-ins: conversions, vector, matrix and geometry primitives, seeded values.
 kalvor_module(kalvor.math.conversion SOURCES ${H}/kalvor/math/conversion.cpp)
+kalvor_module(kalvor.math.vector SOURCES ${H}/kalvor/math/vector.cpp)
+kalvor_module(kalvor.math.matrix SOURCES ${H}/kalvor/math/matrix.cpp)
+kalvor_module(kalvor.math.geometry SOURCES ${H}/kalvor/math/geometry.cpp)
