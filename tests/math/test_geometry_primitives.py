@@ -12,8 +12,7 @@ def call(name, a, b, c):
 def test_declarations():
     import kalvor.math.geometry as module
 
-    published = {name: [repr(form).split('"')[1] for form in forms]
-                 for name, forms in module.__kv_exports__.items()}
+    published = _kvtest.publishedForms(module)
     assert published == {
         "signedDistancePointToPlane_Normalized": ["double (Vector3 *, Vector3 *, Vector3 *)"],
         "findNearestLineParameter": ["float (Vector3 *, Vector3 *, Vector3 *)"],

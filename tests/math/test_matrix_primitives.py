@@ -58,8 +58,7 @@ def test_declarations():
         "normalizeMatrix_3x3_Part": both("void ({0} *, {0} *)"),
         "setComposedMatrix": ["void (Matrix4 *, Vector3 *, Euler3 *, Vector3 *)"],
     }
-    published = {name: [repr(form).split('"')[1] for form in forms]
-                 for name, forms in module.__kv_exports__.items()}
+    published = _kvtest.publishedForms(module)
     assert published == expected
 
 

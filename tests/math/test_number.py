@@ -139,8 +139,7 @@ def test_declarations_of_every_export():
     expected = {name: "double (double, double)" for name in binary}
     expected.update({name: "double (double)" for name in unary})
     expected.update(clamp="double (double, double, double)", PI_HALF="double", PI_QUARTER="double")
-    published = {name: [repr(form).split('"')[1] for form in forms]
-                 for name, forms in number.__kv_exports__.items()}
+    published = _kvtest.publishedForms(number)
     assert published == {name: [text] for name, text in expected.items()}
     assert [name for name in dir(number) if not name.startswith("__")] == []
 

@@ -30,8 +30,7 @@ def test_declarations():
                     lengthVec3="float (Vector3 *)", distanceVec3="float (Vector3 *, Vector3 *)",
                     distanceSquaredVec3="float (Vector3 *, Vector3 *)",
                     normalizeVec3_InPlace="void (Vector3 *)")
-    published = {name: [repr(form).split('"')[1] for form in forms]
-                 for name, forms in module.__kv_exports__.items()}
+    published = _kvtest.publishedForms(module)
     assert published == {name: [text] for name, text in expected.items()}
 
 

@@ -381,10 +381,33 @@ PyObject* geometryCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 
 bool bind() { return bindVector() && bindMatrix() && bindGeometry(); }
 
+// publishedForms(module) -> {name: [declaration text of each form]}, read from the capsules.
+PyObject* publishedForms(PyObject*, PyObject* module) {
+    kv::Ref exports = kv::Ref::steal(PyObject_GetAttrString(module, kv::kExportsAttribute));
+    if (!exports) return nullptr;
+    kv::Ref result = kv::Ref::steal(PyDict_New());
+    if (!result) return nullptr;
+    Py_ssize_t position = 0;
+    PyObject *name, *forms;
+    while (PyDict_Next(exports.get(), &position, &name, &forms)) {
+        if (!PyList_Check(forms)) return kv::raise(PyExc_TypeError, "forms of %S are not a list", name);
+        kv::Ref texts = kv::Ref::steal(PyList_New(0));
+        if (!texts || PyDict_SetItem(result.get(), name, texts.get()) < 0) return nullptr;
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(forms); ++i) {
+            const char* text = PyCapsule_GetName(PyList_GET_ITEM(forms, i));
+            if (text == nullptr && PyErr_Occurred()) return nullptr;
+            kv::Ref item = kv::Ref::steal(PyUnicode_FromString(text ? text : ""));
+            if (!item || PyList_Append(texts.get(), item.get()) < 0) return nullptr;
+        }
+    }
+    return result.release();
+}
+
 const PyMethodDef methods[] = {
     {"vectorCall", kv::method(vectorCall), METH_FASTCALL, nullptr},
     {"matrixCall", kv::method(matrixCall), METH_FASTCALL, nullptr},
     {"geometryCall", kv::method(geometryCall), METH_FASTCALL, nullptr},
+    {"publishedForms", publishedForms, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
