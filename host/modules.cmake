@@ -6,3 +6,7 @@ kalvor_module(kalvor.data_structures.lists.utils SOURCES ${H}/kalvor/data_struct
 
 # Math and random stand-ins: conversions, vector, matrix and geometry primitives, seeded values.
 kalvor_module(kalvor.math.conversion SOURCES ${H}/kalvor/math/conversion.cpp)
+kalvor_module(kalvor.math.vector SOURCES ${H}/kalvor/math/vector.cpp)
+kalvor_module(kalvor.math.matrix SOURCES ${H}/kalvor/math/matrix.cpp)
+kalvor_module(kalvor.math.geometry SOURCES ${H}/kalvor/math/geometry.cpp)
+kalvor_module(kalvor.algorithms.random SOURCES ${H}/kalvor/algorithms/random.cpp)

@@ -3,7 +3,8 @@
 Values are Python floats; the host stores single precision, which the native conversions narrow to.
 Matrices are read by rows (m[i][j] is row i, column j), vectors are columns, and the translation of
 a 4x4 matrix is its last column. An Euler rotation of order "ABC" turns about A first, then B, then
-C: its matrix is R_C @ R_B @ R_A, so "XYZ" is Rz @ Ry @ Rx.
+C: its matrix is R_C @ R_B @ R_A, so "XYZ" is Rz @ Ry @ Rx. Products are written with @; * between
+a matrix and a matrix or vector is the same product, as the host's older interface had it.
 """
 
 import math as _math

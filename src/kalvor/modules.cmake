@@ -1,7 +1,14 @@
 # One line per deliverable: the module's dotted name and its sources.
 set(K "${CMAKE_CURRENT_LIST_DIR}")
 
+# List foundation
 kalvor_module(kalvor.build_probe SOURCES ${K}/build_probe.cpp)
 kalvor_module(kalvor.utils.lists SOURCES ${K}/utils/lists.cpp)
 kalvor_module(kalvor.data_structures.lists.rawlist SOURCES ${K}/data_structures/lists/rawlist.cpp)
+
+# Typed lists
 kalvor_module(kalvor.data_structures.lists.core_lists SOURCES ${K}/data_structures/lists/core_lists.cpp)
+
+# Math and numeric algorithms
+kalvor_module(kalvor.math.number SOURCES ${K}/math/number.cpp)
+kalvor_module(kalvor.math.quaternion SOURCES ${K}/math/quaternion.cpp)

@@ -12,6 +12,7 @@
 #include "kalvor/math/types.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 

@@ -1,0 +1,172 @@
+// Stand-in for the add-on's kalvor.algorithms.random: every value comes from one integer hash of
+// the seed, a bijection of the 32-bit integers, so values never repeat along a run of seeds.
+#include "kalvor/algorithms/random.hpp"
+
+#include "kit/kit.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+namespace kalvor::random {
+namespace {
+
+// Xor-shift-multiply mixing; each step is invertible, so the whole hash is.
+constexpr std::uint32_t hash(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+// Two seeds into one, order mattering.
+constexpr std::uint32_t mix(std::uint32_t a, std::uint32_t b) { return hash(a ^ hash(b + 0x9e3779b9U)); }
+
+// The hash as a fraction in [0, 1): 32 bits, exact in a double.
+double fraction(std::uint32_t seed) { return hash(seed) * (1.0 / 4294967296.0); }
+
+double randomScalar_Positive(int seed) { return fraction(static_cast<std::uint32_t>(seed)); }
+double randomScalar(int seed) { return 2.0 * randomScalar_Positive(seed) - 1.0; }
+
+// Mixing rather than min + u·(max − min) keeps huge bounds finite; the clamp takes back the
+// rounding that could step past a bound.
+double uniformRandomScalar(int seed, double minValue, double maxValue) {
+    if (std::isnan(minValue) || std::isnan(maxValue)) return minValue + maxValue;
+    double u = randomScalar_Positive(seed);
+    double value = minValue * (1.0 - u) + maxValue * u;
+    double low = minValue < maxValue ? minValue : maxValue;
+    double high = minValue < maxValue ? maxValue : minValue;
+    if (!(value >= low)) return low;  // also the NaN of 0 · ∞ at an infinite bound
+    if (value > high) return high;
+    return value;
+}
+
+int uniformRandomInteger(int seed, int minValue, int maxValue) {
+    std::int64_t low = minValue < maxValue ? minValue : maxValue;
+    std::int64_t high = minValue < maxValue ? maxValue : minValue;
+    std::uint64_t count = static_cast<std::uint64_t>(high - low) + 1;  // at most 2^32
+    std::uint64_t offset = (hash(static_cast<std::uint32_t>(seed)) * count) >> 32;
+    return static_cast<int>(low + static_cast<std::int64_t>(offset));
+}
+
+// ---- Python faces
+
+// Seeds of any size: the integer conversion, then reduced modulo 2^32 to a signed 32-bit seed.
+bool toSeed(PyObject* value, std::uint32_t& out) {
+    kv::Ref integer = kv::toPyInt(value);
+    if (!integer) return false;
+    unsigned long reduced = PyLong_AsUnsignedLongMask(integer.get());
+    if (reduced == static_cast<unsigned long>(-1) && PyErr_Occurred()) return false;
+    out = static_cast<std::uint32_t>(reduced);
+    return true;
+}
+
+bool toInt32(PyObject* value, int& out) {
+    std::int64_t wide;
+    if (!kv::toInt64(value, wide)) return false;
+    if (wide < INT32_MIN || wide > INT32_MAX) {
+        PyErr_SetString(PyExc_OverflowError, "bound out of the signed 32-bit range");
+        return false;
+    }
+    out = static_cast<int>(wide);
+    return true;
+}
+
+int asSeed(std::uint32_t seed) { return static_cast<int>(seed); }
+
+constexpr kv::Signature<1> seedOnly{"randomScalar", {"seed"}, 1};
+constexpr kv::Signature<1> seedOnlyPositive{"randomScalar_Positive", {"seed"}, 1};
+constexpr kv::Signature<3> scalarRange{"uniformRandomScalar", {"seed", "minValue", "maxValue"}, 3};
+constexpr kv::Signature<3> integerRange{"uniformRandomInteger", {"seed", "minValue", "maxValue"}, 3};
+constexpr kv::Signature<4> twoSeeds{"uniformRandomScalarWithTwoSeeds",
+                                    {"seed1", "seed2", "minValue", "maxValue"}, 4};
+constexpr kv::Signature<3> tuple{"randomScalarTuple", {"seed", "count", "scale"}, 3};
+
+template <RandomScalar* F, const kv::Signature<1>& S>
+PyObject* scalarPy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    std::array<PyObject*, 1> a;
+    std::uint32_t seed;
+    if (!S.bind(args, nargs, kwnames, a) || !toSeed(a[0], seed)) return nullptr;
+    return PyFloat_FromDouble(F(asSeed(seed)));
+}
+
+PyObject* uniformRandomScalarPy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    std::array<PyObject*, 3> a;
+    std::uint32_t seed;
+    double low, high;
+    if (!scalarRange.bind(args, nargs, kwnames, a) || !toSeed(a[0], seed) || !kv::toDouble(a[1], low) ||
+        !kv::toDouble(a[2], high))
+        return nullptr;
+    return PyFloat_FromDouble(uniformRandomScalar(asSeed(seed), low, high));
+}
+
+PyObject* uniformRandomIntegerPy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    std::array<PyObject*, 3> a;
+    std::uint32_t seed;
+    int low, high;
+    if (!integerRange.bind(args, nargs, kwnames, a) || !toSeed(a[0], seed) || !toInt32(a[1], low) ||
+        !toInt32(a[2], high))
+        return nullptr;
+    return PyLong_FromLong(uniformRandomInteger(asSeed(seed), low, high));
+}
+
+PyObject* twoSeedsPy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    std::array<PyObject*, 4> a;
+    std::uint32_t first, second;
+    double low, high;
+    if (!twoSeeds.bind(args, nargs, kwnames, a) || !toSeed(a[0], first) || !toSeed(a[1], second) ||
+        !kv::toDouble(a[2], low) || !kv::toDouble(a[3], high))
+        return nullptr;
+    return PyFloat_FromDouble(uniformRandomScalar(asSeed(mix(first, second)), low, high));
+}
+
+// `count` values in the closed range of −scale and scale, element i from the seed mixed with i.
+PyObject* randomScalarTuplePy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    std::array<PyObject*, 3> a;
+    std::uint32_t seed;
+    Py_ssize_t count;
+    double scale;
+    if (!tuple.bind(args, nargs, kwnames, a) || !toSeed(a[0], seed) || !kv::toIndex(a[1], count) ||
+        !kv::toDouble(a[2], scale))
+        return nullptr;
+    if (count < 0) return kv::raise(PyExc_ValueError, "count must not be negative, got %zd", count);
+    kv::Ref result = kv::Ref::steal(PyTuple_New(count));
+    if (!result) return nullptr;
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        int element = asSeed(mix(seed, static_cast<std::uint32_t>(i)));
+        PyObject* value = PyFloat_FromDouble(uniformRandomScalar(element, -scale, scale));
+        if (value == nullptr) return nullptr;
+        PyTuple_SET_ITEM(result.get(), i, value);
+    }
+    return result.release();
+}
+
+PyMethodDef methods[] = {
+    {"randomScalar", kv::method(scalarPy<randomScalar, seedOnly>), METH_FASTCALL | METH_KEYWORDS,
+     nullptr},
+    {"randomScalar_Positive", kv::method(scalarPy<randomScalar_Positive, seedOnlyPositive>),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"uniformRandomScalar", kv::method(uniformRandomScalarPy), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"uniformRandomInteger", kv::method(uniformRandomIntegerPy), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"uniformRandomScalarWithTwoSeeds", kv::method(twoSeedsPy), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"randomScalarTuple", kv::method(randomScalarTuplePy), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kModule, nullptr, -1, methods};
+
+bool publish(PyObject* module) {
+    kv::Exports e(module);
+    return e.function<RandomScalar>("randomScalar", randomScalar) &&
+           e.function<RandomScalar>("randomScalar_Positive", randomScalar_Positive) &&
+           e.function<UniformRandomScalar>("uniformRandomScalar", uniformRandomScalar) &&
+           e.function<UniformRandomInteger>("uniformRandomInteger", uniformRandomInteger);
+}
+
+}  // namespace
+}  // namespace kalvor::random
+
+PyMODINIT_FUNC PyInit_random() {
+    return kv::startModule(&kalvor::random::moduleDef, kalvor::random::publish);
+}
