@@ -166,6 +166,39 @@ PyObject* roundTrip(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     });
 }
 
+// Native calls of append and extend (override look-up on), and the slots without a Python method,
+// each of the form (list, value).
+template <class F>
+PyObject* withListAndValue(PyObject* const* args, Py_ssize_t nargs, const char* usage, F&& f) {
+    if (!arguments(nargs, 2, usage)) return nullptr;
+    PyObject* value = args[1];
+    return withList(args[0], [&](auto* list, auto& table) { return f(list, table, value); });
+}
+
+PyObject* nativeAppend(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    return withListAndValue(args, nargs, "nativeAppend(list, value)", [](auto* list, auto& table, PyObject* v) {
+        return table.append(list, v, false);
+    });
+}
+
+PyObject* nativeExtend(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    return withListAndValue(args, nargs, "nativeExtend(list, values)", [](auto* list, auto& table, PyObject* v) {
+        return table.extend(list, v, false);
+    });
+}
+
+PyObject* extendList(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    return withListAndValue(args, nargs, "extendList(list, values)", [](auto* list, auto& table, PyObject* v) {
+        return table.extendList(list, v);
+    });
+}
+
+PyObject* extendTuple(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    return withListAndValue(args, nargs, "extendTuple(list, values)", [](auto* list, auto& table, PyObject* v) {
+        return table.extendTuple(list, v);
+    });
+}
+
 const PyMethodDef methods[] = {
     {"fields", fields, METH_O, nullptr},
     {"grow", kv::method(grow), METH_FASTCALL, nullptr},
@@ -179,6 +212,10 @@ const PyMethodDef methods[] = {
     {"convertInto", kv::method(convertInto), METH_FASTCALL, nullptr},
     {"elementAt", kv::method(elementAt), METH_FASTCALL, nullptr},
     {"roundTrip", kv::method(roundTrip), METH_FASTCALL, nullptr},
+    {"nativeAppend", kv::method(nativeAppend), METH_FASTCALL, nullptr},
+    {"nativeExtend", kv::method(nativeExtend), METH_FASTCALL, nullptr},
+    {"extendList", kv::method(extendList), METH_FASTCALL, nullptr},
+    {"extendTuple", kv::method(extendTuple), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

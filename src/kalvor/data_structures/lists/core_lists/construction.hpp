@@ -1,6 +1,7 @@
 // New lists from Python values: fromListOrTuple, fromValues (with the outside converters) and join.
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/class_members.hpp"
+#include "kalvor/data_structures/lists/core_lists/sequence_items.hpp"
 #include "kalvor/data_structures/lists/core_lists/storage.hpp"
 
 #include <string>
@@ -14,20 +15,19 @@ struct Construction {
     using E = ElementOf<C>;
     using List = ListOf<C>;
 
-
-    // One pass, converting each item straight into the new buffer. A conversion can run Python
-    // code that shrinks a source list: the result then holds exactly the items converted.
+    // One pass, converting each item straight into the new buffer; the new list is not reachable
+    // from Python yet. When a conversion shrinks a source list, the result holds exactly the items
+    // converted.
     template <bool IsList>
     static PyObject* fromSequence(PyObject* values) {
-        Py_ssize_t n = IsList ? PyList_GET_SIZE(values) : PyTuple_GET_SIZE(values);
+        Py_ssize_t n = itemCount<IsList>(values);
         kv::Ref created = newList<C>(n);
         if (!created) return nullptr;
         List* list = asList<C>(created.get());
         Py_ssize_t i = 0;
         for (; i < n; ++i) {
-            if constexpr (IsList)
-                if (i >= PyList_GET_SIZE(values)) break;
-            kv::Ref item = kv::Ref::borrow(IsList ? PyList_GET_ITEM(values, i) : PyTuple_GET_ITEM(values, i));
+            kv::Ref item = heldItem<IsList>(values, i);
+            if (!item) break;
             if (!C::Conversion::from(item.get(), list->data + i)) return nullptr;
         }
         list->length = i;

@@ -5,6 +5,8 @@
 //   install(type)    class-level members the module body installs after all classes exist.
 // Later groups override what earlier ones filled.
 #pragma once
+#include "kalvor/data_structures/lists/core_lists/addition.hpp"
+#include "kalvor/data_structures/lists/core_lists/appending.hpp"
 #include "kalvor/data_structures/lists/core_lists/construction.hpp"
 #include "kalvor/data_structures/lists/core_lists/elements.hpp"
 #include "kalvor/data_structures/lists/core_lists/iteration.hpp"
@@ -19,6 +21,6 @@ namespace kalvor::lists {
 
 template <class C>
 using GroupsOf = std::tuple<PendingSlots<C>, Storage<C>, Elements<C>, MemoryViews<C>, Iteration<C>,
-                            Construction<C>, Vector3DMethods<C>>;
+                            Construction<C>, Vector3DMethods<C>, Appending<C>, Addition<C>>;
 
 }  // namespace kalvor::lists
