@@ -37,8 +37,10 @@ struct Iteration {
         if (iterator->source == Py_None || iterator->source == nullptr) return nullptr;
         auto* list = asList<C>(iterator->source);
         if (iterator->current >= list->length) return nullptr;  // StopIteration without arguments
+        // A copy: making the object may run Python code that moves the buffer. The class's own
+        // conversion is what its toPyObject slot holds, called here without the indirection.
         E element = list->data[iterator->current++];
-        return list->table()->toPyObject(list, &element);
+        return C::Conversion::toPy(&element);
     }
 
     static int traverse(PyObject* object, visitproc visit, void* arg) {
