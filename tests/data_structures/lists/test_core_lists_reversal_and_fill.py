@@ -17,6 +17,13 @@ def test_reversed(values):
         assert _kvtest.fields(result)[3] != _kvtest.fields(source)[3]
 
 
+@pytest.mark.parametrize("name", ["UCharList", "ShortList", "UIntegerList", "DoubleList"])
+@pytest.mark.parametrize("length", [7, 8, 9, 17])
+def test_reversed_for_every_element_width_and_any_length(name, length):
+    values = list(range(1, length + 1))
+    assert list(getattr(cl, name).fromValues(values).reversed()) == values[::-1]
+
+
 def test_reversed_keeps_whole_structured_elements():
     rotations = cl.EulerList.fromValues([Euler((1, 2, 3), "ZYX"), Euler((4, 5, 6), "XZY")])
     assert [(tuple(e), e.order) for e in rotations.reversed()] == [
