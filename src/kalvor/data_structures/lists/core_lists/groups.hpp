@@ -9,10 +9,16 @@
 #include "kalvor/data_structures/lists/core_lists/appending.hpp"
 #include "kalvor/data_structures/lists/core_lists/construction.hpp"
 #include "kalvor/data_structures/lists/core_lists/elements.hpp"
+#include "kalvor/data_structures/lists/core_lists/filling.hpp"
+#include "kalvor/data_structures/lists/core_lists/item_access.hpp"
 #include "kalvor/data_structures/lists/core_lists/iteration.hpp"
 #include "kalvor/data_structures/lists/core_lists/memory_view.hpp"
 #include "kalvor/data_structures/lists/core_lists/pending.hpp"
+#include "kalvor/data_structures/lists/core_lists/repetition.hpp"
+#include "kalvor/data_structures/lists/core_lists/reversal.hpp"
+#include "kalvor/data_structures/lists/core_lists/slices.hpp"
 #include "kalvor/data_structures/lists/core_lists/storage.hpp"
+#include "kalvor/data_structures/lists/core_lists/text_form.hpp"
 #include "kalvor/data_structures/lists/core_lists/vector3d_methods.hpp"
 
 #include <tuple>
@@ -21,6 +27,8 @@ namespace kalvor::lists {
 
 template <class C>
 using GroupsOf = std::tuple<PendingSlots<C>, Storage<C>, Elements<C>, MemoryViews<C>, Iteration<C>,
-                            Construction<C>, Vector3DMethods<C>, Appending<C>, Addition<C>>;
+                            Construction<C>, Vector3DMethods<C>, Appending<C>, Addition<C>,
+                            ItemAccess<C>, Slices<C>, Repetition<C>, Reversal<C>, Filling<C>,
+                            TextForm<C>>;
 
 }  // namespace kalvor::lists

@@ -1,0 +1,90 @@
+"""Typed lists against array.array and numpy arrays: slice reads, repetition, reversal and copying.
+
+Every contender works on the same elements in one process; a cell is the contender's best time
+divided by the typed list's best time (above 1: the typed list is faster). NumPy slices are views,
+so its rows copy them (`a[::2].copy()`), which is what a typed-list slice read gives.
+
+    PYTHONPATH=build/python /usr/bin/python3 bench/bench_access.py [--size N] [--repeat R]
+"""
+
+import argparse
+import array
+import sys
+import time
+
+import numpy
+
+from kalvor.data_structures.lists.core_lists import FloatList, UCharList
+
+
+def best(function, repeat):
+    times = []
+    for _ in range(repeat):
+        start = time.perf_counter()
+        function()
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def filled(listClass, source):
+    """A typed list holding the elements of a numpy array, written through its memory view."""
+    lst = listClass(len(source))
+    numpy.frombuffer(lst.getMemoryView(), dtype=source.dtype)[:] = source
+    return lst
+
+
+def operations(size):
+    """(operation, elements, typed list, array.array, numpy) callables."""
+    floats = numpy.arange(size, dtype=numpy.float32)
+    floatList, floatArray = filled(FloatList, floats), array.array("f", floats.tobytes())
+    bytes_ = (numpy.arange(size) % 251).astype(numpy.uint8)
+    byteList, byteArray = filled(UCharList, bytes_), array.array("B", bytes_.tobytes())
+    tile = 1000
+    pattern = floats[:tile]
+    patternList, patternArray = filled(FloatList, pattern), array.array("f", pattern.tobytes())
+    times = size // tile
+    rows = [(f"lst[::{step}]" if step != 1 else "lst[1:-1]", "floats",
+             (lambda s=step: floatList[::s]) if step != 1 else (lambda: floatList[1:-1]),
+             (lambda s=step: floatArray[::s]) if step != 1 else (lambda: floatArray[1:-1]),
+             (lambda s=step: floats[::s].copy()) if step != 1 else (lambda: floats[1:-1].copy()))
+            for step in (1, 2, -1)]
+    rows += [
+        ("repeated", "floats",
+         lambda: patternList.repeated(length=times * tile),
+         lambda: patternArray * times,
+         lambda: numpy.tile(pattern, times)),
+        ("reversed", "bytes",
+         lambda: byteList.reversed(),
+         lambda: byteArray[::-1],
+         lambda: bytes_[::-1].copy()),
+        ("copy", "bytes",
+         lambda: byteList.copy(),
+         lambda: array.array("B", byteArray),
+         lambda: bytes_.copy()),
+    ]
+    return rows
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--size", type=int, default=10**7)
+    parser.add_argument("--repeat", type=int, default=7)
+    arguments = parser.parse_args()
+
+    rows = []
+    for name, kind, ours, viaArray, viaNumpy in operations(arguments.size):
+        mine = best(ours, arguments.repeat)
+        rows.append((name, kind, mine, best(viaArray, arguments.repeat) / mine,
+                     best(viaNumpy, arguments.repeat) / mine))
+
+    print("{} elements, best of {}; ratios are peer time / typed-list time (above 1: faster)".format(
+        arguments.size, arguments.repeat))
+    header = ("operation", "elements", "ms", "array.array", "numpy")
+    print("{:<12} {:<9} {:>8} {:>12} {:>8}".format(*header))
+    for name, kind, mine, toArray, toNumpy in rows:
+        print("{:<12} {:<9} {:>8.2f} {:>12.2f} {:>8.2f}".format(name, kind, mine * 1000, toArray, toNumpy))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
