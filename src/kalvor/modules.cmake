@@ -12,3 +12,7 @@ kalvor_module(kalvor.data_structures.lists.core_lists SOURCES ${K}/data_structur
 # Math and numeric algorithms
 kalvor_module(kalvor.math.number SOURCES ${K}/math/number.cpp)
 kalvor_module(kalvor.math.quaternion SOURCES ${K}/math/quaternion.cpp)
+
+# List views
+kalvor_module(kalvor.data_structures.list_stubs.list_stub SOURCES ${K}/data_structures/list_stubs/list_stub.cpp)
+kalvor_module(kalvor.data_structures.list_stubs.rawlist_stub SOURCES ${K}/data_structures/list_stubs/rawlist_stub.cpp)

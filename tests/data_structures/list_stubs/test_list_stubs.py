@@ -1,0 +1,150 @@
+import gc
+
+import pytest
+
+import _kvtest
+from kalvor.data_structures.list_stubs.list_stub import ListStub
+from kalvor.data_structures.list_stubs.rawlist_stub import RawListStub
+from kalvor.data_structures.lists.core_lists import DoubleList, FloatList, Vector3DList
+
+LIST_STUB = "kalvor.data_structures.list_stubs.list_stub.ListStub"
+
+
+@pytest.fixture
+def three():
+    return RawListStub(FloatList, FloatList.fromValues([1, 2, 3]), 0)
+
+
+class TestGet:
+    def test_inside_the_list_points_at_its_elements(self, three):
+        assert [_kvtest.viewGet(three, i) for i in range(3)] == [("list", 0), ("list", 1), ("list", 2)]
+
+    @pytest.mark.parametrize("index", [3, 100, -1, -2**63, 2**63 - 1])
+    def test_outside_gives_the_default(self, three, index):
+        assert _kvtest.viewGet(three, index) == ("default", 0.0)
+
+    def test_suggested_lengths(self, three):
+        assert _kvtest.getSuggestedLength(three) == 3
+        assert _kvtest.getSuggestedLength(RawListStub(FloatList, 5, 0)) == 0
+        assert _kvtest.getSuggestedLength(ListStub()) == 0
+
+    def test_a_single_value_everywhere(self):
+        view = RawListStub(FloatList, 5, "not a number")
+        assert [_kvtest.viewGet(view, i) for i in (0, 7, -1)] == [("default", 5.0)] * 3
+
+
+class TestIndexing:
+    @pytest.mark.parametrize("index, value", [(0, 1.0), (1, 2.0), (2.9, 3.0), (-1, 0.0), (5, 0.0)])
+    def test_the_wrapped_list_or_the_default(self, three, index, value):
+        assert three[index] == value
+
+    def test_single_value(self):
+        assert RawListStub(FloatList, 5, "not a number")[100] == 5.0
+
+    @pytest.mark.parametrize("key, error", [("1", TypeError), (None, TypeError), (2**63, OverflowError)])
+    def test_index_errors(self, three, key, error):
+        with pytest.raises(error):
+            three[key]
+
+    def test_views_are_not_iterable(self, three):
+        with pytest.raises(TypeError):
+            iter(three)
+
+
+class TestConstruction:
+    def test_keywords(self):
+        view = RawListStub(dataType=FloatList, listOrElement=FloatList.fromValues([4]), defaultElement=1)
+        assert view[0] == 4.0 and view[1] == 1.0
+
+    @pytest.mark.parametrize("args, kwargs", [
+        ((FloatList, 1), {}),
+        ((FloatList, 1, 2, 3), {}),
+        ((FloatList, 1, 2), {"dataType": FloatList}),
+        ((FloatList, 1, 2), {"other": 1}),
+    ])
+    def test_argument_binding(self, args, kwargs):
+        with pytest.raises(TypeError):
+            RawListStub(*args, **kwargs)
+
+    def test_data_type_must_be_a_list_class(self):
+        with pytest.raises(TypeError, match="^first argument has to be a subclass of RawList$"):
+            RawListStub(list, [1, 2], 0)
+        with pytest.raises(TypeError) as error:
+            RawListStub(5, [1, 2], 0)
+        assert str(error.value) != "first argument has to be a subclass of RawList"
+
+    def test_a_list_of_another_class_is_a_single_value(self):
+        # The FloatList itself goes to the vector conversion as the one element.
+        view = RawListStub(Vector3DList, FloatList.fromValues([1, 2, 3]), "ignored")
+        assert _kvtest.getSuggestedLength(view) == 0
+        assert list(view[5]) == [1.0, 2.0, 3.0]
+        with pytest.raises(TypeError):
+            RawListStub(DoubleList, FloatList.fromValues([1]), 0)
+
+    def test_default_conversion_errors_propagate(self):
+        with pytest.raises(TypeError):
+            RawListStub(FloatList, FloatList.fromValues([1]), "x")
+
+    @pytest.mark.parametrize("result", [None, [1.0], FloatList()])
+    def test_from_values_must_give_a_list_with_an_element(self, result):
+        class Odd(FloatList):
+            @classmethod
+            def fromValues(cls, values):
+                return result
+
+        with pytest.raises(TypeError, match="^Cannot convert "):
+            RawListStub(Odd, 1.0, 0)
+
+    def test_views_keep_their_lists_alive_and_are_collected(self):
+        source = FloatList.fromValues([1, 2])
+        view = RawListStub(FloatList, source, 0)
+        del source
+        gc.collect()
+        assert view[1] == 2.0
+
+    def test_a_cycle_through_a_subclass_view_is_collected(self):
+        class Keeping(RawListStub):
+            pass
+
+        view = Keeping(FloatList, FloatList.fromValues([1]), 0)
+        view.me = view
+        del view
+        gc.collect()
+
+
+class TestMaxLength:
+    def test_largest_suggested_length(self, three):
+        short = RawListStub(FloatList, FloatList(), 0)
+        long_ = RawListStub(FloatList, FloatList(7), 0)
+        assert ListStub.getMaxLength() == 0
+        assert ListStub.getMaxLength(ListStub(), ListStub()) == 0
+        assert ListStub.getMaxLength(three, short, long_) == 7
+        assert RawListStub.getMaxLength(three) == 3 and three.getMaxLength(long_) == 7
+
+    @pytest.mark.parametrize("value, name", [(None, "NoneType"), (5, "int")])
+    def test_non_views_are_refused(self, three, value, name):
+        with pytest.raises(TypeError, match=f"^Cannot convert {name} to {LIST_STUB}$"):
+            ListStub.getMaxLength(three, value)
+
+    def test_keywords_are_refused(self, three):
+        with pytest.raises(TypeError, match="^getMaxLength\\(\\) got an unexpected keyword argument 'key'$"):
+            ListStub.getMaxLength(three, key=1)
+
+    def test_list_stub_accepts_any_arguments(self):
+        assert _kvtest.getSuggestedLength(ListStub(1, 2, x=3)) == 0
+
+
+@pytest.mark.parametrize("missing", ["kalvor.data_structures.list_stubs.list_stub",
+                                     "kalvor.data_structures.lists.rawlist"])
+def test_import_fails_without_a_sibling(isolated, missing):
+    result = isolated(f"""
+        import sys
+        sys.modules[{missing!r}] = None
+        try:
+            import kalvor.data_structures.list_stubs.rawlist_stub
+        except ImportError as error:
+            print("refused")
+        print("kalvor.data_structures.list_stubs.rawlist_stub" in sys.modules)
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["refused", "False"]

@@ -1,0 +1,57 @@
+// Native faces of the list views: get() and getSuggestedLength() through the views' own tables.
+#include "kalvor/data_structures/list_stubs/rawlist_stub.hpp"
+#include "kvtest.hpp"
+
+namespace kvtest {
+namespace {
+
+using kalvor::ListStubObject;
+using kalvor::ListStubTable;
+using kalvor::RawListStubObject;
+using kalvor::RawListStubTable;
+
+PyTypeObject* listStubType = nullptr;
+const ListStubTable* listStubTable = nullptr;
+PyTypeObject* rawListStubType = nullptr;
+const RawListStubTable* rawListStubTable = nullptr;
+
+bool bind() {
+    kv::Sibling listStub(kalvor::kListStubModule);
+    kv::Sibling rawListStub(kalvor::kRawListStubModule);
+    return kv::bindType<ListStubObject>(listStub, "ListStub", listStubType, listStubTable) &&
+           kv::bindType<RawListStubObject>(rawListStub, "RawListStub", rawListStubType, rawListStubTable);
+}
+
+PyObject* getSuggestedLength(PyObject*, PyObject* value) {
+    auto* view = expect<ListStubObject>(value, listStubType);
+    if (view == nullptr) return nullptr;
+    return PyLong_FromLong(view->table->getSuggestedLength(view));
+}
+
+// ("list", offset in elements) inside the wrapped buffer, ("default", value) for the default element.
+PyObject* get(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs != 2) return kv::raise(PyExc_TypeError, "usage: get(view, index)");
+    auto* view = expect<RawListStubObject>(args[0], rawListStubType);
+    long index = PyLong_AsLong(args[1]);
+    if (view == nullptr || (index == -1 && PyErr_Occurred())) return nullptr;
+    void* pointer = view->table()->get(view, index);
+    if (pointer == view->defaultElement) {
+        kv::Ref zero = kv::Ref::steal(PyLong_FromLong(0));
+        kv::Ref value = kv::Ref::steal(PyObject_GetItem(view->defaultElementList, zero.get()));
+        if (!value) return nullptr;
+        return Py_BuildValue("(sO)", "default", value.get());
+    }
+    long offset = (static_cast<char*>(pointer) - view->arrayStart) / view->elementSize;
+    return Py_BuildValue("(sl)", "list", offset);
+}
+
+const PyMethodDef methods[] = {
+    {"getSuggestedLength", getSuggestedLength, METH_O, nullptr},
+    {"viewGet", kv::method(get), METH_FASTCALL, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+Register section({"list_stubs", methods, bind});
+
+}  // namespace
+}  // namespace kvtest
