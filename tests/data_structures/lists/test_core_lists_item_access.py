@@ -8,6 +8,8 @@ from kalvor.data_structures.lists import core_lists as cl
 from kalvor.data_structures.lists.core_lists import FloatList
 from mathutils import Euler, Matrix, Vector
 
+from listtools import filled
+
 # insert at or past the end appends, which arrives with the appending operations
 requires_append = pytest.mark.skipif(not hasattr(FloatList, "append"),
                                      reason="appending is not part of this build")
@@ -202,11 +204,24 @@ class TestInsert:
         assert _kvtest.nativeInsert(lst, -5, "v") == "overridden"
         assert calls == [(-5, "v")] and len(lst) == 2
 
+    @requires_append
+    def test_at_the_end_it_appends_through_an_append_override(self):
+        appended = []
+
+        class Sub(FloatList):
+            def append(self, value):
+                appended.append(value)
+
+        lst = Sub(1)
+        lst[0] = 1.0
+        assert lst.insert(5, "v") is None
+        assert appended == ["v"] and list(lst) == [1.0]
+
     def test_native_insert_without_override(self):
         class Plain(FloatList):
             pass
 
-        lst = Plain.fromValues([1.0, 2.0])
+        lst = filled(Plain, [1.0, 2.0])
         assert _kvtest.nativeInsert(lst, 0, 0) is None
         assert list(lst) == [0.0, 1.0, 2.0]
 

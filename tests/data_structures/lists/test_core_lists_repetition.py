@@ -4,6 +4,8 @@ import _kvtest
 from kalvor.data_structures.lists import core_lists as cl
 from kalvor.data_structures.lists.core_lists import FloatList
 
+from listtools import filled
+
 
 def one_two_three():
     return FloatList.fromValues([1.0, 2.0, 3.0])
@@ -84,8 +86,8 @@ class TestSubclasses:
         class Sub(FloatList):
             pass
 
-        assert type(Sub.fromValues([1, 2, 3]).repeated(length=5)) is FloatList
-        assert type(Sub.fromValues([1, 2, 3]).repeated(length=2)) is FloatList
+        assert type(filled(Sub, [1, 2, 3]).repeated(length=5)) is FloatList
+        assert type(filled(Sub, [1, 2, 3]).repeated(length=2)) is FloatList
 
     def test_multiplication_uses_an_overriding_repeated(self):
         class Sub(FloatList):

@@ -5,6 +5,8 @@ from kalvor.data_structures.lists import core_lists as cl
 from kalvor.data_structures.lists.core_lists import FloatList
 from mathutils import Euler
 
+from listtools import filled
+
 
 @pytest.mark.parametrize("values", [[], [1.0], [1.0, 2.0, 3.0, 4.0, 5.0]])
 def test_reversed(values):
@@ -35,8 +37,8 @@ class TestReversedOverrides:
         class Sub(FloatList):
             pass
 
-        assert type(Sub.fromValues([1, 2]).reversed()) is FloatList
-        assert type(_kvtest.nativeReversed(Sub.fromValues([1, 2]))) is FloatList
+        assert type(filled(Sub, [1, 2]).reversed()) is FloatList
+        assert type(_kvtest.nativeReversed(filled(Sub, [1, 2]))) is FloatList
 
     @pytest.mark.parametrize("make, accepted", [
         (lambda cls: None, True),

@@ -5,6 +5,8 @@ import _kvtest
 from kalvor.data_structures.lists import core_lists as cl
 from kalvor.data_structures.lists.core_lists import FloatList
 
+from listtools import filled
+
 BASE = [0.0, 1.0, 2.0, 3.0, 4.0]
 
 SLICES = [
@@ -73,7 +75,7 @@ def test_a_slice_read_is_a_distinct_list_of_the_template_class():
     class Sub(FloatList):
         pass
 
-    lst = Sub.fromValues(BASE)
+    lst = filled(Sub, BASE)
     whole = lst[:]
     assert type(whole) is FloatList and _kvtest.fields(whole)[3] != _kvtest.fields(lst)[3]
     whole[0] = 9
@@ -151,7 +153,7 @@ class TestValuesThatMisbehave:
                 return 100
 
         lst = base()
-        lst[1:2] = Lying.fromValues([7, 8])
+        lst[1:2] = filled(Lying, [7, 8])
         assert list(lst) == [0, 7, 8, 2, 3, 4]
 
     @pytest.mark.parametrize("kind", [list, tuple])

@@ -128,7 +128,7 @@ struct Intermediate<S> {
         forEachField([&](std::size_t i, const auto& field) {
             if (!ok) return;
             using T = typename std::remove_cvref_t<decltype(field)>::Type;
-            T scalar;
+            T scalar{};
             std::memcpy(&scalar, reinterpret_cast<const char*>(&value) + field.offset, sizeof(T));
             kv::Ref item = kv::Ref::steal(Intermediate<T>::make(scalar));
             ok = item && PyDict_SetItem(form.get(), names[i], item.get()) == 0;
@@ -154,7 +154,7 @@ struct Intermediate<S> {
                 ok = false;
                 return;
             }
-            T scalar;
+            T scalar{};
             ok = Intermediate<T>::read(item, &scalar);
             if (ok) std::memcpy(reinterpret_cast<char*>(&value) + field.offset, &scalar, sizeof(T));
         });
