@@ -6,12 +6,17 @@
 // Later groups override what earlier ones filled.
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/addition.hpp"
+#include "kalvor/data_structures/lists/core_lists/aggregates.hpp"
 #include "kalvor/data_structures/lists/core_lists/appending.hpp"
+#include "kalvor/data_structures/lists/core_lists/comparison.hpp"
 #include "kalvor/data_structures/lists/core_lists/construction.hpp"
+#include "kalvor/data_structures/lists/core_lists/edge_indices_methods.hpp"
 #include "kalvor/data_structures/lists/core_lists/elements.hpp"
 #include "kalvor/data_structures/lists/core_lists/iteration.hpp"
+#include "kalvor/data_structures/lists/core_lists/matrix4x4_methods.hpp"
 #include "kalvor/data_structures/lists/core_lists/memory_view.hpp"
 #include "kalvor/data_structures/lists/core_lists/pending.hpp"
+#include "kalvor/data_structures/lists/core_lists/search.hpp"
 #include "kalvor/data_structures/lists/core_lists/storage.hpp"
 #include "kalvor/data_structures/lists/core_lists/vector3d_methods.hpp"
 
@@ -21,6 +26,8 @@ namespace kalvor::lists {
 
 template <class C>
 using GroupsOf = std::tuple<PendingSlots<C>, Storage<C>, Elements<C>, MemoryViews<C>, Iteration<C>,
-                            Construction<C>, Vector3DMethods<C>, Appending<C>, Addition<C>>;
+                            Construction<C>, Vector3DMethods<C>, Appending<C>, Addition<C>,
+                            Search<C>, Comparison<C>, Aggregates<C>, Matrix4x4Methods<C>,
+                            EdgeIndicesMethods<C>>;
 
 }  // namespace kalvor::lists

@@ -29,13 +29,11 @@ void pending(F*& slot) {
 template <class C>
 struct PendingSlots {
     static void fill(TableOf<C>& t) {
-        pending(t.fill);
-        pending(t.remove), pending(t.index), pending(t.searchIndex);
-        pending(t.count), pending(t.insert), pending(t.getValuesInSlice);
+        pending(t.fill), pending(t.insert), pending(t.getValuesInSlice);
         pending(t.setValuesInSlice), pending(t.removeValuesInSlice);
         pending(t.setValuesInSimpleSlice), pending(t.setValuesInExtendedSlice);
         pending(t.getValueAtIndex), pending(t.setValueAtIndex), pending(t.removeValueAtIndex);
-        pending(t.reversed), pending(t.equals_SameType), pending(t.tryCorrectIndex);
+        pending(t.reversed), pending(t.tryCorrectIndex);
     }
 };
 
