@@ -6,16 +6,20 @@
 // Later groups override what earlier ones filled.
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/addition.hpp"
+#include "kalvor/data_structures/lists/core_lists/aggregates.hpp"
 #include "kalvor/data_structures/lists/core_lists/appending.hpp"
+#include "kalvor/data_structures/lists/core_lists/comparison.hpp"
 #include "kalvor/data_structures/lists/core_lists/construction.hpp"
+#include "kalvor/data_structures/lists/core_lists/edge_indices_methods.hpp"
 #include "kalvor/data_structures/lists/core_lists/elements.hpp"
 #include "kalvor/data_structures/lists/core_lists/filling.hpp"
 #include "kalvor/data_structures/lists/core_lists/item_access.hpp"
 #include "kalvor/data_structures/lists/core_lists/iteration.hpp"
+#include "kalvor/data_structures/lists/core_lists/matrix4x4_methods.hpp"
 #include "kalvor/data_structures/lists/core_lists/memory_view.hpp"
-#include "kalvor/data_structures/lists/core_lists/pending.hpp"
 #include "kalvor/data_structures/lists/core_lists/repetition.hpp"
 #include "kalvor/data_structures/lists/core_lists/reversal.hpp"
+#include "kalvor/data_structures/lists/core_lists/search.hpp"
 #include "kalvor/data_structures/lists/core_lists/slices.hpp"
 #include "kalvor/data_structures/lists/core_lists/storage.hpp"
 #include "kalvor/data_structures/lists/core_lists/text_form.hpp"
@@ -26,9 +30,10 @@
 namespace kalvor::lists {
 
 template <class C>
-using GroupsOf = std::tuple<PendingSlots<C>, Storage<C>, Elements<C>, MemoryViews<C>, Iteration<C>,
+using GroupsOf = std::tuple<Storage<C>, Elements<C>, MemoryViews<C>, Iteration<C>,
                             Construction<C>, Vector3DMethods<C>, Appending<C>, Addition<C>,
                             ItemAccess<C>, Slices<C>, Repetition<C>, Reversal<C>, Filling<C>,
-                            TextForm<C>>;
+                            TextForm<C>, Search<C>, Comparison<C>, Aggregates<C>,
+                            Matrix4x4Methods<C>, EdgeIndicesMethods<C>>;
 
 }  // namespace kalvor::lists
