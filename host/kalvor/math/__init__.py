@@ -17,7 +17,14 @@ def __getattr__(name):
     module = _reexports.get(name)
     if module is None:
         raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
-    value = getattr(importlib.import_module(module), name)
+    try:
+        source = importlib.import_module(module)
+    except ModuleNotFoundError as error:
+        if error.name != module:
+            raise
+        # Not built into this installation: the name is simply not there.
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}") from error
+    value = getattr(source, name)
     globals()[name] = value
     return value
 
