@@ -6,24 +6,14 @@ the contender's best time divided by the typed list's best time (above 1: the ty
     PYTHONPATH=build/python /usr/bin/python3 bench/typed_lists.py [--size N] [--repeat R]
 """
 
-import argparse
 import array
 import itertools
 import sys
-import time
 
 import numpy
+from ratios import run
 
 from kalvor.data_structures.lists.core_lists import FloatList, LongList, Vector3DList
-
-
-def best(function, repeat):
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        function()
-        times.append(time.perf_counter() - start)
-    return min(times)
 
 
 def appendAll(target, values):
@@ -76,26 +66,7 @@ def operations(values, listClass, code, dtype):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--size", type=int, default=10**6)
-    parser.add_argument("--repeat", type=int, default=5)
-    arguments = parser.parse_args()
-
-    rows = []
-    for kind, values, listClass, code, dtype in kinds(arguments.size):
-        for name, ours, viaArray, viaNumpy in operations(values, listClass, code, dtype):
-            mine = best(ours, arguments.repeat)
-            rows.append((name, kind, listClass.__name__, mine,
-                         best(viaArray, arguments.repeat) / mine,
-                         best(viaNumpy, arguments.repeat) / mine))
-
-    header = ("operation", "values", "typed list", "ms", "array.array", "numpy")
-    print("{} values, best of {}; ratios are peer time / typed-list time (above 1: faster)".format(
-        arguments.size, arguments.repeat))
-    print("{:<12} {:<9} {:<14} {:>8} {:>12} {:>8}".format(*header))
-    for name, kind, className, mine, toArray, toNumpy in rows:
-        print("{:<12} {:<9} {:<14} {:>8.2f} {:>12.2f} {:>8.2f}".format(
-            name, kind, className, mine * 1000, toArray, toNumpy))
+    rows = run(__doc__.splitlines()[0], 5, kinds, operations)
 
     floatsFromValues = rows[0]
     if floatsFromValues[4] < 1.0:

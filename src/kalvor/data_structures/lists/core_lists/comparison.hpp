@@ -17,7 +17,7 @@ struct Comparison {
         const auto* a = self->data;
         const auto* b = other->data;
         bool differs = firstWhere(self->length,
-                                  [=](Py_ssize_t i) { return !equalElements<C>(a[i], b[i]); }) >= 0;
+                                  [=](Py_ssize_t i) { return differentElements<C>(a[i], b[i]); }) >= 0;
         return PyBool_FromLong(!differs);
     }
 

@@ -1,6 +1,6 @@
 // Sums, products and extremes of element buffers, computed in the element type.
 #pragma once
-#include "kit/python.hpp"
+#include "kalvor/data_structures/lists/core_lists/scans.hpp"
 
 #include <concepts>
 #include <type_traits>
@@ -21,18 +21,31 @@ struct AccumulatorOf<E> {
 template <class E>
 using Accumulator = typename AccumulatorOf<E>::type;
 
+// value = step(value, element) over the elements in index order. Blocks of fixed length let the
+// compiler vectorise integer folds; float arithmetic is never reordered by it.
+template <class A, class E, class Step>
+A foldInOrder(const E* data, Py_ssize_t n, A value, Step step) {
+    Py_ssize_t i = 0;
+    for (; i + kScanBlock <= n; i += kScanBlock) {
+        A part = value;
+        for (Py_ssize_t j = 0; j < kScanBlock; ++j) part = step(part, data[i + j]);
+        value = part;
+    }
+    for (; i < n; ++i) value = step(value, data[i]);
+    return value;
+}
+
 template <class E>
 E sumOf(const E* data, Py_ssize_t n) {
-    Accumulator<E> sum = 0;
-    for (Py_ssize_t i = 0; i < n; ++i) sum += static_cast<Accumulator<E>>(data[i]);
-    return static_cast<E>(sum);
+    using A = Accumulator<E>;
+    return static_cast<E>(foldInOrder(data, n, A{0}, [](A sum, E e) { return sum + static_cast<A>(e); }));
 }
 
 template <class E>
 E productOf(const E* data, Py_ssize_t n) {
-    Accumulator<E> product = 1;
-    for (Py_ssize_t i = 0; i < n; ++i) product *= static_cast<Accumulator<E>>(data[i]);
-    return static_cast<E>(product);
+    using A = Accumulator<E>;
+    return static_cast<E>(
+        foldInOrder(data, n, A{1}, [](A product, E e) { return product * static_cast<A>(e); }));
 }
 
 // The first element in index order that no later element beats strictly (`beats(a, b)`: a replaces
@@ -40,26 +53,23 @@ E productOf(const E* data, Py_ssize_t n) {
 // never replace.
 template <class E, class Beats>
 E extremeOf(const E* data, Py_ssize_t n, Beats beats) {
-    if constexpr (std::is_integral_v<E>) {
-        E best = data[0];
-        for (Py_ssize_t i = 1; i < n; ++i) best = beats(data[i], best) ? data[i] : best;
-        return best;
+    auto better = [beats](E best, E e) { return beats(e, best) ? e : best; };
+    if constexpr (std::is_integral_v<E> && sizeof(E) == 8) {
+        return foldInOrder(data + 1, n - 1, data[0], better);  // no vector min of 64-bit lanes
     } else {
-        // Independent lanes keep the vector units busy. They find the extreme value; only the sign of
-        // a zero extreme depends on which equal element came first, so that one is looked up.
+        // Independent lanes keep the vector units busy. Integers come out exact in any order; for
+        // floats the lanes find the extreme value, and only the sign of a zero extreme depends on
+        // which of the equal elements came first, so that one is looked up.
         constexpr Py_ssize_t lanes = 16;
         E best[lanes];
         for (E& lane : best) lane = data[0];
         Py_ssize_t i = 1;
         for (; i + lanes <= n; i += lanes)
-            for (Py_ssize_t k = 0; k < lanes; ++k)
-                best[k] = beats(data[i + k], best[k]) ? data[i + k] : best[k];
-        E result = best[0];
-        for (Py_ssize_t k = 1; k < lanes; ++k) result = beats(best[k], result) ? best[k] : result;
-        for (; i < n; ++i) result = beats(data[i], result) ? data[i] : result;
-        if (result == 0)
-            for (Py_ssize_t j = 0; j < n; ++j)
-                if (data[j] == 0) return data[j];
+            for (Py_ssize_t k = 0; k < lanes; ++k) best[k] = better(best[k], data[i + k]);
+        E result = foldInOrder(best + 1, lanes - 1, best[0], better);
+        result = foldInOrder(data + i, n - i, result, better);
+        if constexpr (std::is_floating_point_v<E>)
+            if (result == 0) return data[firstWhere(n, [data](Py_ssize_t j) { return data[j] == 0; })];
         return result;
     }
 }

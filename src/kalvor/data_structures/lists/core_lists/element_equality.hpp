@@ -42,4 +42,15 @@ constexpr bool equalElements(const ElementOf<C>& a, const ElementOf<C>& b) {
         return sameFields(a, b);
 }
 
+// Non-zero (or true) when the elements are not equal. For integers their difference in bits, which
+// the compiler vectorises where an integer comparison of that width has no vector instruction.
+template <class C>
+constexpr auto differentElements(const ElementOf<C>& a, const ElementOf<C>& b) {
+    using E = ElementOf<C>;
+    if constexpr (C::kind == Kind::Integer)
+        return static_cast<std::make_unsigned_t<E>>(a ^ b);
+    else
+        return !equalElements<C>(a, b);
+}
+
 }  // namespace kalvor::lists

@@ -3,16 +3,20 @@
 #pragma once
 #include "kit/python.hpp"
 
+#include <type_traits>
+
 namespace kalvor::lists {
 
 inline constexpr Py_ssize_t kScanBlock = 64;
 
-// The first i in [0, n) for which hit(i) holds, or -1.
+// The first i in [0, n) for which hit(i) holds (is true or non-zero), or -1.
 template <class Hit>
 Py_ssize_t firstWhere(Py_ssize_t n, Hit&& hit) {
+    using Result = decltype(hit(Py_ssize_t{0}));
+    using Marks = std::conditional_t<std::is_same_v<Result, bool>, unsigned, Result>;
     Py_ssize_t i = 0;
     for (; i + kScanBlock <= n; i += kScanBlock) {
-        unsigned any = 0;
+        Marks any = 0;
         for (Py_ssize_t j = 0; j < kScanBlock; ++j) any |= hit(i + j);
         if (any != 0) break;
     }
