@@ -1,5 +1,6 @@
 #include "kalvor/data_structures/lists/utils.hpp"
 
+#include "kit/buffer.hpp"
 #include "kit/kit.hpp"
 
 #include <cstdlib>
@@ -74,7 +75,7 @@ PyObject* getValuesInSlice(void* array, Py_ssize_t length, int elementSize, void
 
     // No overflow: count <= length. An empty slice still gets a real buffer, so null means failure.
     Unsigned bytes = static_cast<Unsigned>(count) * static_cast<Unsigned>(elementSize);
-    void* buffer = std::malloc(bytes > 0 ? bytes : 1);
+    void* buffer = kv::allocateBuffer(bytes);
     if (buffer == nullptr) return PyErr_NoMemory();
     if (count > 0) {
         const char* source = static_cast<const char*>(array);

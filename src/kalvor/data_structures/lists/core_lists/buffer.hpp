@@ -1,8 +1,7 @@
-// Element buffers: C allocator, checked byte counts, never a zero-byte request.
+// Element buffers: checked byte counts over the kit's allocator.
 #pragma once
+#include "kit/buffer.hpp"
 #include "kit/kit.hpp"
-
-#include <cstdlib>
 
 namespace kalvor::lists {
 
@@ -18,14 +17,14 @@ template <class E>
 E* allocateElements(Py_ssize_t elements) {
     std::size_t bytes;
     if (!byteCount(elements, sizeof(E), bytes)) return nullptr;
-    return static_cast<E*>(std::malloc(bytes == 0 ? 1 : bytes));
+    return static_cast<E*>(kv::allocateBuffer(bytes));
 }
 
 template <class E>
 E* reallocateElements(E* data, Py_ssize_t elements) {
     std::size_t bytes;
     if (!byteCount(elements, sizeof(E), bytes)) return nullptr;
-    return static_cast<E*>(std::realloc(data, bytes == 0 ? 1 : bytes));
+    return static_cast<E*>(kv::reallocateBuffer(data, bytes));
 }
 
 inline bool checkedAdd(Py_ssize_t a, Py_ssize_t b, Py_ssize_t& sum) {

@@ -3,7 +3,7 @@
 Each operation runs on the same 10**6 Python values for every contender, in one process; a cell is
 the contender's best time divided by the typed list's best time (above 1: the typed list is faster).
 
-    PYTHONPATH=build/python /usr/bin/python3 bench/typed_lists.py [--size N] [--repeat R]
+    PYTHONPATH=build/python /usr/bin/python3 bench/bench_appending.py [--size N] [--repeat R]
 """
 
 import array
