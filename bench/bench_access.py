@@ -7,23 +7,13 @@ so its rows copy them (`a[::2].copy()`), which is what a typed-list slice read g
     PYTHONPATH=build/python /usr/bin/python3 bench/bench_access.py [--size N] [--repeat R]
 """
 
-import argparse
 import array
 import sys
-import time
 
 import numpy
+from ratios import measure, options, report
 
 from kalvor.data_structures.lists.core_lists import FloatList, UCharList
-
-
-def best(function, repeat):
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        function()
-        times.append(time.perf_counter() - start)
-    return min(times)
 
 
 def filled(listClass, source):
@@ -66,23 +56,12 @@ def operations(size):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--size", type=int, default=10**7)
-    parser.add_argument("--repeat", type=int, default=7)
-    arguments = parser.parse_args()
-
-    rows = []
-    for name, kind, ours, viaArray, viaNumpy in operations(arguments.size):
-        mine = best(ours, arguments.repeat)
-        rows.append((name, kind, mine, best(viaArray, arguments.repeat) / mine,
-                     best(viaNumpy, arguments.repeat) / mine))
-
-    print("{} elements, best of {}; ratios are peer time / typed-list time (above 1: faster)".format(
-        arguments.size, arguments.repeat))
-    header = ("operation", "elements", "ms", "array.array", "numpy")
-    print("{:<12} {:<9} {:>8} {:>12} {:>8}".format(*header))
-    for name, kind, mine, toArray, toNumpy in rows:
-        print("{:<12} {:<9} {:>8.2f} {:>12.2f} {:>8.2f}".format(name, kind, mine * 1000, toArray, toNumpy))
+    arguments = options(__doc__.splitlines()[0], repeat=7, size=10**7)
+    classes = {"floats": "FloatList", "bytes": "UCharList"}
+    rows = measure([(name, kind, classes[kind], ours, viaArray, viaNumpy)
+                    for name, kind, ours, viaArray, viaNumpy in operations(arguments.size)],
+                   arguments.repeat)
+    report(rows, ("array.array", "numpy"), arguments.size, arguments.repeat)
     return 0
 
 

@@ -13,9 +13,9 @@ def best(function, repeat):
     return min(times)
 
 
-def options(description, repeat):
+def options(description, repeat, size=10**6):
     parser = argparse.ArgumentParser(description=description)
-    parser.add_argument("--size", type=int, default=10**6)
+    parser.add_argument("--size", type=int, default=size)
     parser.add_argument("--repeat", type=int, default=repeat)
     return parser.parse_args()
 

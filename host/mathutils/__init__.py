@@ -377,17 +377,6 @@ class Quaternion(_Values):
             raise ValueError("Quaternion(): expects 4 values, w first")
         self._values = values
 
-    def __getitem__(self, index):
-        if isinstance(index, slice):
-            return tuple(self._values[index])
-        return self._values[index]
-
-    def __setitem__(self, index, value):
-        self._values[index] = float(value)
-
-    def __iter__(self):
-        return iter(self._values)
-
     def __eq__(self, other):
         if not isinstance(other, Quaternion):
             return NotImplemented

@@ -20,24 +20,9 @@ public:
         out.fill(nullptr);
         if (static_cast<std::size_t>(nargs) > N) return tooManyPositional(nargs);
         for (Py_ssize_t i = 0; i < nargs; ++i) out[i] = args[i];
-        if (kwnames != nullptr) {
-            Py_ssize_t count = PyTuple_GET_SIZE(kwnames);
-            for (Py_ssize_t k = 0; k < count; ++k) {
-                PyObject* key = PyTuple_GET_ITEM(kwnames, k);
-                std::size_t slot = find(key);
-                if (slot == N) {
-                    PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'",
-                                 function_, key);
-                    return false;
-                }
-                if (out[slot] != nullptr) {
-                    PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'",
-                                 function_, names_[slot]);
-                    return false;
-                }
-                out[slot] = args[nargs + k];
-            }
-        }
+        if (kwnames != nullptr)
+            for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(kwnames); ++k)
+                if (!bindKeyword(PyTuple_GET_ITEM(kwnames, k), args[nargs + k], out)) return false;
         return checkRequired(out);
     }
 
@@ -56,24 +41,28 @@ public:
                     PyErr_Format(PyExc_TypeError, "%s() keywords must be strings", function_);
                     return false;
                 }
-                std::size_t slot = find(key);
-                if (slot == N) {
-                    PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'",
-                                 function_, key);
-                    return false;
-                }
-                if (out[slot] != nullptr) {
-                    PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'",
-                                 function_, names_[slot]);
-                    return false;
-                }
-                out[slot] = value;
+                if (!bindKeyword(key, value, out)) return false;
             }
         }
         return checkRequired(out);
     }
 
 private:
+    bool bindKeyword(PyObject* key, PyObject* value, std::array<PyObject*, N>& out) const {
+        std::size_t slot = find(key);
+        if (slot == N) {
+            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", function_, key);
+            return false;
+        }
+        if (out[slot] != nullptr) {
+            PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'", function_,
+                         names_[slot]);
+            return false;
+        }
+        out[slot] = value;
+        return true;
+    }
+
     std::size_t find(PyObject* key) const {
         for (std::size_t i = 0; i < N; ++i)
             if (PyUnicode_CompareWithASCIIString(key, names_[i]) == 0) return i;
