@@ -45,9 +45,22 @@ PyObject* get(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     return Py_BuildValue("(sl)", "list", offset);
 }
 
+// `size` bytes read through get(index), as a native consumer reads its element.
+PyObject* read(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs != 3) return kv::raise(PyExc_TypeError, "usage: viewRead(view, index, size)");
+    auto* view = expect<RawListStubObject>(args[0], rawListStubType);
+    if (view == nullptr) return nullptr;
+    long index = PyLong_AsLong(args[1]);
+    if (index == -1 && PyErr_Occurred()) return nullptr;
+    Py_ssize_t size = PyLong_AsSsize_t(args[2]);
+    if (size < 0) return PyErr_Occurred() ? nullptr : kv::raise(PyExc_ValueError, "negative size");
+    return PyBytes_FromStringAndSize(static_cast<const char*>(view->table()->get(view, index)), size);
+}
+
 const PyMethodDef methods[] = {
     {"getSuggestedLength", getSuggestedLength, METH_O, nullptr},
     {"viewGet", kv::method(get), METH_FASTCALL, nullptr},
+    {"viewRead", kv::method(read), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

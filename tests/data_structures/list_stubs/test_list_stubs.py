@@ -1,4 +1,5 @@
 import gc
+import struct
 
 import pytest
 
@@ -80,6 +81,31 @@ class TestConstruction:
         assert list(view[5]) == [1.0, 2.0, 3.0]
         with pytest.raises(TypeError):
             RawListStub(DoubleList, FloatList.fromValues([1]), 0)
+
+    def test_a_list_claiming_the_class_is_a_single_value(self):
+        # A FloatList read as Vector3 elements would run past the end of its buffer.
+        class Claiming(FloatList):
+            __class__ = property(lambda self: Vector3DList)
+
+        floats = Claiming(3)
+        floats.fill(2)
+        assert isinstance(floats, Vector3DList)
+        view = RawListStub(Vector3DList, floats, "ignored")
+        assert _kvtest.getSuggestedLength(view) == 0
+        assert list(view[0]) == [2.0, 2.0, 2.0]
+
+    def test_a_default_that_grows_the_list_leaves_the_view_on_its_buffer(self):
+        source = FloatList.fromValues([1, 2])
+
+        class Growing:
+            def __float__(self):
+                source.extend(range(10**5))
+                return 0.0
+
+        view = RawListStub(FloatList, source, Growing())
+        assert _kvtest.getSuggestedLength(view) == len(source)
+        assert _kvtest.viewRead(view, 1, 4) == struct.pack("f", 2.0)
+        assert _kvtest.viewRead(view, len(source) - 1, 4) == struct.pack("f", 10**5 - 1)
 
     def test_default_conversion_errors_propagate(self):
         with pytest.raises(TypeError):

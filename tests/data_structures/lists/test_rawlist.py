@@ -1,6 +1,9 @@
+import weakref
+
 import pytest
 
 import _kvtest
+from kalvor.data_structures.lists.core_lists import EdgeIndicesList, FloatList
 from kalvor.data_structures.lists.rawlist import RawList
 
 BASE = "kalvor.data_structures.lists.rawlist.RawList."
@@ -52,6 +55,24 @@ def test_python_subclass_is_not_pooled_and_keeps_its_dictionary():
     obj = Sub()
     obj.value = 3
     assert obj.value == 3 and isinstance(obj, RawList)
+
+
+@pytest.mark.parametrize("base", [RawList, FloatList, EdgeIndicesList])
+def test_a_finaliser_set_during_the_release_never_sees_the_released_object(base):
+    # A weak reference's callback runs in the middle of the release, after the class's finaliser
+    # was looked for; a typed list has freed its buffer by the time the base release runs.
+    class Sub(base):
+        pass
+
+    revived = []
+
+    def setFinaliser(reference):
+        Sub.__del__ = lambda self: revived.append(self)
+
+    obj = Sub(3) if base is not RawList else Sub()
+    reference = weakref.ref(obj, setFinaliser)
+    del obj
+    assert reference() is None and revived == []
 
 
 def test_slot_caller_refuses_other_objects():

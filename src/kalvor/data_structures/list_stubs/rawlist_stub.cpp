@@ -47,7 +47,10 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     int isInstance = PyObject_IsInstance(listOrElement, dataType);
     if (isInstance < 0) return nullptr;
     PyObject* defaultValue = defaultElement;
-    if (isInstance && PyObject_TypeCheck(listOrElement, rawListType)) {
+    // isinstance() believes a __class__ the object claims; get() hands out addresses by the element
+    // size of the list, so only a list that really is of dataType is wrapped.
+    if (isInstance && PyType_Check(dataType) &&
+        PyObject_TypeCheck(listOrElement, reinterpret_cast<PyTypeObject*>(dataType))) {
         Py_SETREF(view->realList, Py_NewRef(listOrElement));
         auto* list = reinterpret_cast<RawListObject*>(listOrElement);
         view->arrayStart = static_cast<char*>(list->table->getPointer(list));
@@ -70,6 +73,12 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         return kv::raiseCannotConvert(defaults.get(), rawListType);
     view->defaultElement = defaultsList->table->getPointer(defaultsList);
     Py_SETREF(view->defaultElementList, defaults.release());
+    // The default's conversion may have run Python code that moved or resized the wrapped buffer.
+    if (view->arrayStart != nullptr) {
+        auto* list = reinterpret_cast<RawListObject*>(view->realList);
+        view->arrayStart = static_cast<char*>(list->table->getPointer(list));
+        view->realListLength = list->table->getLength(list);
+    }
     return object.release();
 }
 

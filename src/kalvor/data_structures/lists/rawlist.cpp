@@ -69,7 +69,11 @@ PyObject* rawListNew(PyTypeObject* type, PyObject*, PyObject*) {
 
 void rawListDealloc(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
-    if (type->tp_finalize != nullptr && PyObject_CallFinalizerFromDealloc(self) < 0)
+    // The finaliser belongs to the release that starts here. Chained from a subclass's release (a
+    // typed list's, or the interpreter's for Python subclasses, which runs it itself), the object's
+    // resources are already gone, and a finaliser set on the class meanwhile must not see it.
+    if (type->tp_dealloc == rawListDealloc && type->tp_finalize != nullptr &&
+        PyObject_CallFinalizerFromDealloc(self) < 0)
         return;  // revived by its finaliser
     if (Pool::serves(type) && pool.keep(self)) return;
     type->tp_free(self);
