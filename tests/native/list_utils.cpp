@@ -114,19 +114,10 @@ PyObject* removeValuesInSlicePy(PyObject*, PyObject* const* args, Py_ssize_t nar
     return removeValuesInSlice(target.data(), arrayLength, elementSize, start, stop, step);
 }
 
-PyObject* builtWithAddressSanitizer(PyObject*, PyObject*) {
-#if defined(__SANITIZE_ADDRESS__)
-    Py_RETURN_TRUE;
-#else
-    Py_RETURN_FALSE;
-#endif
-}
-
 const PyMethodDef methods[] = {
     {"predictSliceLength", kv::method(predictSliceLengthPy), METH_FASTCALL, nullptr},
     {"getValuesInSlice", kv::method(getValuesInSlicePy), METH_FASTCALL, nullptr},
     {"removeValuesInSlice", kv::method(removeValuesInSlicePy), METH_FASTCALL, nullptr},
-    {"builtWithAddressSanitizer", builtWithAddressSanitizer, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

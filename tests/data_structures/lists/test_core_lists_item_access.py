@@ -10,11 +10,6 @@ from mathutils import Euler, Matrix, Vector
 
 from listtools import filled
 
-# insert at or past the end appends, which arrives with the appending operations
-requires_append = pytest.mark.skipif(not hasattr(FloatList, "append"),
-                                     reason="appending is not part of this build")
-
-
 def abc():
     return FloatList.fromValues([1.0, 2.0, 3.0])
 
@@ -152,15 +147,15 @@ class TestNativeFaces:
 class TestInsert:
     @pytest.mark.parametrize("index, expected", [
         (1, [1, 9, 2, 3]), (-1, [1, 2, 9, 3]), (-100, [9, 1, 2, 3]), (0, [9, 1, 2, 3]),
-        pytest.param(3, [1, 2, 3, 9], marks=requires_append),
-        pytest.param(1000, [1, 2, 3, 9], marks=requires_append),
+        (3, [1, 2, 3, 9]),
+        (1000, [1, 2, 3, 9]),
     ])
     def test_positions_clamp_as_on_a_python_list(self, index, expected):
         lst = abc()
         assert lst.insert(index, 9) is None
         assert list(lst) == expected
 
-    @pytest.mark.parametrize("index", [-1, pytest.param(0, marks=requires_append)])
+    @pytest.mark.parametrize("index", [-1, 0])
     def test_into_an_empty_list(self, index):
         lst = FloatList()
         lst.insert(index, 9)
@@ -204,7 +199,6 @@ class TestInsert:
         assert _kvtest.nativeInsert(lst, -5, "v") == "overridden"
         assert calls == [(-5, "v")] and len(lst) == 2
 
-    @requires_append
     def test_at_the_end_it_appends_through_an_append_override(self):
         appended = []
 

@@ -17,19 +17,6 @@ def identity(a44=1.0, a11=1.0):
     return [[a11, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, a44]]
 
 
-def _item_deletion_works():
-    lst = FloatList.fromValues([1.0])
-    try:
-        del lst[0]
-    except (TypeError, NotImplementedError):
-        return False
-    return True
-
-
-needs_item_deletion = pytest.mark.skipif(not _item_deletion_works(),
-                                         reason="removing an element by index is not built yet")
-
-
 # (class, stored element, searched value, equal?)
 EQUALITY = [
     ("FloatList", nan, nan, False),
@@ -158,7 +145,6 @@ def test_each_method_takes_exactly_one_positional_argument(call):
 
 
 class TestRemove:
-    @needs_item_deletion
     def test_removes_only_the_first_equal_element(self):
         lst = FloatList.fromValues([1, 2, 1, 2])
         assert lst.remove(2) is None
@@ -166,13 +152,11 @@ class TestRemove:
         assert _kvtest.nativeRemove(lst, 1) is None
         assert list(lst) == [1.0, 2.0]
 
-    @needs_item_deletion
     def test_removal_never_asks_the_index_method(self):
         lst = filled(Overriding, [2.0, 3.0])
         FloatList.remove(lst, 3.0)
         assert list(lst) == [2.0]
 
-    @needs_item_deletion
     def test_searches_with_the_element_equality(self):
         lst = BooleanList.fromValues([0, 2, 1])
         lst.remove(True)

@@ -179,8 +179,6 @@ class TestGetValuesInSlice:
             _kvtest.getValuesInSlice(None, 4, slice(None), 3)
 
     def test_an_allocation_that_fails_is_a_memory_error(self):
-        if _kvtest.builtWithAddressSanitizer():
-            pytest.skip("the sanitizer's allocator aborts instead of failing")
         # 2**60 bytes exceed any address space; nothing is read before the allocation fails.
         with pytest.raises(MemoryError):
             _kvtest.getValuesInSlice(b"", 1024, slice(None), 2**50)
