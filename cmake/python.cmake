@@ -15,7 +15,7 @@ add_library(kalvor_flags INTERFACE)
 target_include_directories(kalvor_flags INTERFACE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/host")
 # Single-precision results are fixed to the bit: no contraction into FMA, no fast-math, no -march.
 target_compile_options(kalvor_flags INTERFACE
-  -O2 -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Wno-cast-function-type
+  -O2 -Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers -Wno-cast-function-type
   -ffp-contract=off -fno-strict-aliasing -fvisibility=hidden -fvisibility-inlines-hidden)
 if(KALVOR_SANITIZE)
   target_compile_options(kalvor_flags INTERFACE

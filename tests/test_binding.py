@@ -1,5 +1,7 @@
 """The binding contract between modules: declaration texts, instance sizes, missing siblings."""
 
+import sys
+
 import pytest
 
 import _kvtest
@@ -52,3 +54,9 @@ def test_module_with_a_mismatched_sibling_fails_to_import(isolated):
     assert result.returncode == 0, result.stderr
     assert "refused:" in result.stdout and "PyObject *(long, int, float)" in result.stdout
     assert result.stdout.strip().endswith("False")
+
+
+def test_start_up_reporting_success_with_an_error_pending_fails_and_leaves_nothing():
+    with pytest.raises(RuntimeError, match="left pending"):
+        _kvtest.startWithPendingError()
+    assert "_kvtest_pending" not in sys.modules

@@ -6,15 +6,19 @@
 
 #include <chrono>
 
+namespace kvbench {
+
+inline constexpr char kModule[] = "_kvbench";
+
 namespace {
 
-using kalvor::RawListStubObject;
-using kalvor::RawListStubTable;
-using kalvor::lists::FloatList;
+using kalvor::rawlist_stub::RawListStubObject;
+using kalvor::rawlist_stub::RawListStubTable;
+using kalvor::core_lists::FloatList;
 
 PyTypeObject* rawListStubType = nullptr;
 const RawListStubTable* rawListStubTable = nullptr;
-kalvor::lists::ListClass<float> floatList;
+kalvor::core_lists::ListClass<float> floatList;
 
 double seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -71,15 +75,15 @@ PyMethodDef methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, "_kvbench", nullptr, -1, methods};
+bool startUp(PyObject* module) {
+    if (PyModule_AddFunctions(module, methods) < 0) return false;
+    kv::Sibling stubs(kalvor::rawlist_stub::kModule);
+    kv::Sibling lists(kalvor::core_lists::kModule);
+    return kv::bindType<RawListStubObject>(stubs, "RawListStub", rawListStubType, rawListStubTable) &&
+           floatList.bind(lists, "FloatList");
+}
 
 }  // namespace
+}  // namespace kvbench
 
-PyMODINIT_FUNC PyInit__kvbench() {
-    return kv::startModule(&moduleDef, [](PyObject*) {
-        kv::Sibling stubs(kalvor::kRawListStubModule);
-        kv::Sibling lists(kalvor::lists::kCoreListsModule);
-        return kv::bindType<RawListStubObject>(stubs, "RawListStub", rawListStubType, rawListStubTable) &&
-               floatList.bind(lists, "FloatList");
-    });
-}
+KV_MODULE(_kvbench, kvbench)

@@ -18,8 +18,8 @@ public:
     // Publishes `function` under `name` as one more form of that name.
     template <class F>
         requires std::is_function_v<F>
-    bool function(const char* name, F* function) {
-        return add(name, reinterpret_cast<void*>(function), declarationOf<F>.text);
+    bool function(const char* name, F* pointer) {
+        return add(name, reinterpret_cast<void*>(pointer), declarationOf<F>.text);
     }
 
     template <class T>

@@ -5,6 +5,7 @@
 #include "kit/errors.hpp"
 #include "kit/exports.hpp"
 #include "kit/module.hpp"
+#include "kit/names.hpp"
 #include "kit/ref.hpp"
 #include "kit/signature.hpp"
 #include "kit/table.hpp"

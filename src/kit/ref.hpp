@@ -30,12 +30,6 @@ public:
     void reset(PyObject* obj = nullptr) noexcept { Py_XDECREF(std::exchange(obj_, obj)); }
     explicit operator bool() const noexcept { return obj_ != nullptr; }
 
-    // A new reference for handing to a caller while keeping ours.
-    PyObject* newRef() const noexcept {
-        Py_XINCREF(obj_);
-        return obj_;
-    }
-
 private:
     explicit Ref(PyObject* obj) noexcept : obj_(obj) {}
     PyObject* obj_ = nullptr;

@@ -60,11 +60,4 @@ bool bindType(const Sibling& sibling, const char* className, PyTypeObject*& type
     return true;
 }
 
-// Binding a base class needs only the class and the layout check, not its table.
-template <class Layout>
-bool bindType(const Sibling& sibling, const char* className, PyTypeObject*& type) {
-    const void* table = nullptr;
-    return bindType<Layout>(sibling, className, type, table);
-}
-
 }  // namespace kv

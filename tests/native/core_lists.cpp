@@ -8,7 +8,7 @@
 namespace kvtest {
 namespace {
 
-using namespace kalvor::lists;
+using namespace kalvor::core_lists;
 
 template <class E>
 struct Bound {
@@ -29,7 +29,7 @@ std::tuple<Bound<float>, Bound<double>, Bound<std::int8_t>, Bound<std::uint8_t>,
             {"Matrix4x4List", {}}, {"QuaternionList", {}}, {"EdgeIndicesList", {}}};
 
 bool bind() {
-    kv::Sibling coreLists(kCoreListsModule);
+    kv::Sibling coreLists(kalvor::core_lists::kModule);
     return std::apply([&](auto&... c) { return (c.list.bind(coreLists, c.name) && ...); }, classes);
 }
 

@@ -6,17 +6,17 @@
 namespace kvtest {
 namespace {
 
-using kalvor::RawListObject;
-using kalvor::RawListTable;
+using kalvor::rawlist::RawListObject;
+using kalvor::rawlist::RawListTable;
 
 PyTypeObject* rawListType = nullptr;
 const RawListTable* rawListTable = nullptr;
-kalvor::FindListSegmentLowLevel* lowLevel = nullptr;
-kalvor::FindListSegment* nativeForm = nullptr;
+kalvor::lists::FindListSegmentLowLevel* lowLevel = nullptr;
+kalvor::lists::FindListSegment* nativeForm = nullptr;
 
 bool bind() {
-    kv::Sibling rawlist(kalvor::kRawListModule);
-    kv::Sibling lists(kalvor::kListsModule);
+    kv::Sibling rawlist(kalvor::rawlist::kModule);
+    kv::Sibling lists(kalvor::lists::kModule);
     return kv::bindType<RawListObject>(rawlist, "RawList", rawListType, rawListTable) &&
            lists.function("findListSegment_LowLevel", lowLevel) &&
            lists.function("findListSegment", nativeForm);
@@ -64,15 +64,15 @@ PyObject* findListSegmentNative(PyObject*, PyObject* const* args, Py_ssize_t nar
 
 // Binding against a declaration that differs from the published one must fail the bind.
 PyObject* bindWrongDeclaration(PyObject*, PyObject*) {
-    kv::Sibling lists(kalvor::kListsModule);
+    kv::Sibling lists(kalvor::lists::kModule);
     void (*wrong)(long, int, double, long*, float*) = nullptr;
     if (!lists.function("findListSegment_LowLevel", wrong)) return nullptr;
     Py_RETURN_NONE;
 }
 
 PyObject* bindMissingFunction(PyObject*, PyObject*) {
-    kv::Sibling lists(kalvor::kListsModule);
-    kalvor::FindListSegment* missing = nullptr;
+    kv::Sibling lists(kalvor::lists::kModule);
+    kalvor::lists::FindListSegment* missing = nullptr;
     if (!lists.function("findListSegmentTwice", missing)) return nullptr;
     Py_RETURN_NONE;
 }
@@ -83,15 +83,24 @@ struct TooLarge {
 };
 
 PyObject* bindWrongSize(PyObject*, PyObject*) {
-    kv::Sibling rawlist(kalvor::kRawListModule);
+    kv::Sibling rawlist(kalvor::rawlist::kModule);
     PyTypeObject* type = nullptr;
     const RawListTable* table = nullptr;
     if (!kv::bindType<TooLarge>(rawlist, "RawList", type, table)) return nullptr;
     Py_RETURN_NONE;
 }
 
+// A start-up that returns success with an error pending: the module must not stay in sys.modules.
+PyObject* startWithPendingError(PyObject*, PyObject*) {
+    static PyModuleDef definition = {PyModuleDef_HEAD_INIT, "_kvtest_pending", nullptr, -1, nullptr};
+    return kv::startModule(&definition, [](PyObject*) {
+        PyErr_SetString(PyExc_RuntimeError, "left pending");
+        return true;
+    });
+}
+
 PyObject* declarationTexts(PyObject*, PyObject*) {
-    return Py_BuildValue("(ssss)", kv::declarationOf<kalvor::FindListSegmentLowLevel>.text,
+    return Py_BuildValue("(ssss)", kv::declarationOf<kalvor::lists::FindListSegmentLowLevel>.text,
                          kv::declarationOf<double(double, double)>.text,
                          kv::declarationOf<PyObject*(PyObject*, char**, const float*)>.text,
                          kv::declarationOf<double>.text);
@@ -105,6 +114,7 @@ const PyMethodDef methods[] = {
     {"bindMissingFunction", bindMissingFunction, METH_NOARGS, nullptr},
     {"bindWrongSize", bindWrongSize, METH_NOARGS, nullptr},
     {"declarationTexts", declarationTexts, METH_NOARGS, nullptr},
+    {"startWithPendingError", startWithPendingError, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -7,6 +7,8 @@
 
 namespace kvtest {
 
+inline constexpr char kModule[] = "_kvtest";
+
 struct Section {
     const char* name;
     const PyMethodDef* methods;  // ends with an entry whose name is null

@@ -5,10 +5,10 @@
 namespace kvtest {
 namespace {
 
-using kalvor::ListStubObject;
-using kalvor::ListStubTable;
-using kalvor::RawListStubObject;
-using kalvor::RawListStubTable;
+using kalvor::list_stub::ListStubObject;
+using kalvor::list_stub::ListStubTable;
+using kalvor::rawlist_stub::RawListStubObject;
+using kalvor::rawlist_stub::RawListStubTable;
 
 PyTypeObject* listStubType = nullptr;
 const ListStubTable* listStubTable = nullptr;
@@ -16,8 +16,8 @@ PyTypeObject* rawListStubType = nullptr;
 const RawListStubTable* rawListStubTable = nullptr;
 
 bool bind() {
-    kv::Sibling listStub(kalvor::kListStubModule);
-    kv::Sibling rawListStub(kalvor::kRawListStubModule);
+    kv::Sibling listStub(kalvor::list_stub::kModule);
+    kv::Sibling rawListStub(kalvor::rawlist_stub::kModule);
     return kv::bindType<ListStubObject>(listStub, "ListStub", listStubType, listStubTable) &&
            kv::bindType<RawListStubObject>(rawListStub, "RawListStub", rawListStubType, rawListStubTable);
 }

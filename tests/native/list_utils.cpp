@@ -10,7 +10,7 @@
 namespace kvtest {
 namespace {
 
-namespace lu = kalvor::list_utils;
+namespace lu = kalvor::utils;
 
 lu::PredictSliceLength* predictSliceLength = nullptr;
 lu::GetValuesInSlice* getValuesInSlice = nullptr;

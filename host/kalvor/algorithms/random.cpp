@@ -84,14 +84,14 @@ constexpr kv::Signature<4> twoSeeds{"uniformRandomScalarWithTwoSeeds",
 constexpr kv::Signature<3> tuple{"randomScalarTuple", {"seed", "count", "scale"}, 3};
 
 template <RandomScalar* F, const kv::Signature<1>& S>
-PyObject* scalarPy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyScalar(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 1> a;
     std::uint32_t seed;
     if (!S.bind(args, nargs, kwnames, a) || !toSeed(a[0], seed)) return nullptr;
     return PyFloat_FromDouble(F(asSeed(seed)));
 }
 
-PyObject* uniformRandomScalarPy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyUniformRandomScalar(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 3> a;
     std::uint32_t seed;
     double low, high;
@@ -101,7 +101,7 @@ PyObject* uniformRandomScalarPy(PyObject*, PyObject* const* args, Py_ssize_t nar
     return PyFloat_FromDouble(uniformRandomScalar(asSeed(seed), low, high));
 }
 
-PyObject* uniformRandomIntegerPy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyUniformRandomInteger(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 3> a;
     std::uint32_t seed;
     int low, high;
@@ -111,7 +111,7 @@ PyObject* uniformRandomIntegerPy(PyObject*, PyObject* const* args, Py_ssize_t na
     return PyLong_FromLong(uniformRandomInteger(asSeed(seed), low, high));
 }
 
-PyObject* twoSeedsPy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyTwoSeeds(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 4> a;
     std::uint32_t first, second;
     double low, high;
@@ -122,7 +122,7 @@ PyObject* twoSeedsPy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 }
 
 // `count` values in the closed range of −scale and scale, element i from the seed mixed with i.
-PyObject* randomScalarTuplePy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyRandomScalarTuple(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 3> a;
     std::uint32_t seed;
     Py_ssize_t count;
@@ -143,20 +143,19 @@ PyObject* randomScalarTuplePy(PyObject*, PyObject* const* args, Py_ssize_t nargs
 }
 
 PyMethodDef methods[] = {
-    {"randomScalar", kv::method(scalarPy<randomScalar, seedOnly>), METH_FASTCALL | METH_KEYWORDS,
+    {"randomScalar", kv::method(pyScalar<randomScalar, seedOnly>), METH_FASTCALL | METH_KEYWORDS,
      nullptr},
-    {"randomScalar_Positive", kv::method(scalarPy<randomScalar_Positive, seedOnlyPositive>),
+    {"randomScalar_Positive", kv::method(pyScalar<randomScalar_Positive, seedOnlyPositive>),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"uniformRandomScalar", kv::method(uniformRandomScalarPy), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"uniformRandomInteger", kv::method(uniformRandomIntegerPy), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"uniformRandomScalarWithTwoSeeds", kv::method(twoSeedsPy), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"randomScalarTuple", kv::method(randomScalarTuplePy), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"uniformRandomScalar", kv::method(pyUniformRandomScalar), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"uniformRandomInteger", kv::method(pyUniformRandomInteger), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"uniformRandomScalarWithTwoSeeds", kv::method(pyTwoSeeds), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"randomScalarTuple", kv::method(pyRandomScalarTuple), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kModule, nullptr, -1, methods};
-
-bool publish(PyObject* module) {
+bool startUp(PyObject* module) {
+    if (PyModule_AddFunctions(module, methods) < 0) return false;
     kv::Exports e(module);
     return e.function<RandomScalar>("randomScalar", randomScalar) &&
            e.function<RandomScalar>("randomScalar_Positive", randomScalar_Positive) &&
@@ -167,6 +166,4 @@ bool publish(PyObject* module) {
 }  // namespace
 }  // namespace kalvor::random
 
-PyMODINIT_FUNC PyInit_random() {
-    return kv::startModule(&kalvor::random::moduleDef, kalvor::random::publish);
-}
+KV_MODULE(random, kalvor::random)

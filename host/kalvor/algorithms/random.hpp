@@ -13,7 +13,7 @@
 
 namespace kalvor::random {
 
-inline constexpr const char* kModule = "kalvor.algorithms.random";
+inline constexpr char kModule[] = "kalvor.algorithms.random";
 
 using RandomScalar = double(int seed);
 using UniformRandomScalar = double(int seed, double minValue, double maxValue);

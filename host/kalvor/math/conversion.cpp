@@ -189,27 +189,23 @@ PyObject* toPyQuaternion(Quaternion* q) {
                                  double{q->x}, double{q->y}, double{q->z});
 }
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kModule, nullptr, -1, nullptr};
+bool startUp(PyObject* module) {
+    kv::Exports exports(module);
+    return importHost() &&
+           exports.function<Setter<Vector3>>("setVector3", set<Vector3>) &&
+           exports.function<Setter<Euler3>>("setEuler3", set<Euler3>) &&
+           exports.function<Setter<Matrix4>>("setMatrix4", set<Matrix4>) &&
+           exports.function<Setter<Quaternion>>("setQuaternion", set<Quaternion>) &&
+           exports.function<Maker<Vector3>>("toPyVector3", toPyVector3) &&
+           exports.function<Maker<Euler3>>("toPyEuler3", toPyEuler3) &&
+           exports.function<Maker<Matrix4>>("toPyMatrix4", toPyMatrix4) &&
+           exports.function<Maker<Quaternion>>("toPyQuaternion", toPyQuaternion) &&
+           exports.function<ByValue<Vector3>>("toVector3", byValue<Vector3>) &&
+           exports.function<ByValue<Euler3>>("toEuler3", byValue<Euler3>) &&
+           exports.function<ByValue<Matrix4>>("toMatrix4", byValue<Matrix4>);
+}
 
 }  // namespace
 }  // namespace kalvor::conversion
 
-PyMODINIT_FUNC PyInit_conversion() {
-    using namespace kalvor;
-    using namespace kalvor::conversion;
-    return kv::startModule(&moduleDef, [](PyObject* module) {
-        kv::Exports exports(module);
-        return importHost() &&
-               exports.function<Setter<Vector3>>("setVector3", set<Vector3>) &&
-               exports.function<Setter<Euler3>>("setEuler3", set<Euler3>) &&
-               exports.function<Setter<Matrix4>>("setMatrix4", set<Matrix4>) &&
-               exports.function<Setter<Quaternion>>("setQuaternion", set<Quaternion>) &&
-               exports.function<Maker<Vector3>>("toPyVector3", toPyVector3) &&
-               exports.function<Maker<Euler3>>("toPyEuler3", toPyEuler3) &&
-               exports.function<Maker<Matrix4>>("toPyMatrix4", toPyMatrix4) &&
-               exports.function<Maker<Quaternion>>("toPyQuaternion", toPyQuaternion) &&
-               exports.function<ByValue<Vector3>>("toVector3", byValue<Vector3>) &&
-               exports.function<ByValue<Euler3>>("toEuler3", byValue<Euler3>) &&
-               exports.function<ByValue<Matrix4>>("toMatrix4", byValue<Matrix4>);
-    });
-}
+KV_MODULE(conversion, kalvor::conversion)

@@ -18,7 +18,7 @@
 
 namespace kalvor::conversion {
 
-inline constexpr const char* kModule = "kalvor.math.conversion";
+inline constexpr char kModule[] = "kalvor.math.conversion";
 
 // (target, value) -> a new reference to None after writing the whole target, or the error marker.
 template <class Struct>

@@ -21,18 +21,14 @@ float findNearestLineParameter(Vector3* lineStart, Vector3* lineDirection, Vecto
     return along / squared;
 }
 
-bool publish(PyObject* module) {
+bool startUp(PyObject* module) {
     kv::Exports e(module);
     return e.function<SignedDistancePointToPlane>("signedDistancePointToPlane_Normalized",
                                                   signedDistancePointToPlane_Normalized) &&
            e.function<FindNearestLineParameter>("findNearestLineParameter", findNearestLineParameter);
 }
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kModule, nullptr, -1, nullptr};
-
 }  // namespace
 }  // namespace kalvor::geometry
 
-PyMODINIT_FUNC PyInit_geometry() {
-    return kv::startModule(&kalvor::geometry::moduleDef, kalvor::geometry::publish);
-}
+KV_MODULE(geometry, kalvor::geometry)

@@ -4,7 +4,7 @@
 
 namespace kalvor::geometry {
 
-inline constexpr const char* kModule = "kalvor.math.geometry";
+inline constexpr char kModule[] = "kalvor.math.geometry";
 
 // (point − planePoint) · unitNormal, in double precision: positive on the normal's side.
 using SignedDistancePointToPlane = double(Vector3* planePoint, Vector3* unitNormal, Vector3* point);

@@ -169,7 +169,7 @@ void setComposedMatrix(Matrix4* t, Vector3* translation, Euler3* rotation, Vecto
     store(t, widen(r, translation->x, translation->y, translation->z));
 }
 
-bool publish(PyObject* module) {
+bool startUp(PyObject* module) {
     kv::Exports e(module);
     return e.function<SetIdentity<Matrix4>>("setIdentityMatrix", setIdentityMatrix) &&
            e.function<MultMatrix4>("multMatrix4", multMatrix4) &&
@@ -201,11 +201,7 @@ bool publish(PyObject* module) {
            e.function<SetComposedMatrix>("setComposedMatrix", setComposedMatrix);
 }
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kModule, nullptr, -1, nullptr};
-
 }  // namespace
 }  // namespace kalvor::matrix
 
-PyMODINIT_FUNC PyInit_matrix() {
-    return kv::startModule(&kalvor::matrix::moduleDef, kalvor::matrix::publish);
-}
+KV_MODULE(matrix, kalvor::matrix)

@@ -10,7 +10,7 @@
 
 namespace kalvor::matrix {
 
-inline constexpr const char* kModule = "kalvor.math.matrix";
+inline constexpr char kModule[] = "kalvor.math.matrix";
 
 template <class Matrix>
 using SetIdentity = void(Matrix* m);                                       // setIdentityMatrix (Matrix4)

@@ -71,7 +71,7 @@ float distanceSquaredVec3(Vector3* a, Vector3* b) {
     return dot(d, d);
 }
 
-bool publish(PyObject* module) {
+bool startUp(PyObject* module) {
     kv::Exports e(module);
     return e.function<DoubleVectorFunction>("addVec3", addVec3) &&
            e.function<DoubleVectorFunction>("subVec3", subVec3) &&
@@ -92,11 +92,7 @@ bool publish(PyObject* module) {
            e.function<InPlaceFunction>("normalizeVec3_InPlace", normalizeVec3_InPlace);
 }
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kModule, nullptr, -1, nullptr};
-
 }  // namespace
 }  // namespace kalvor::vector
 
-PyMODINIT_FUNC PyInit_vector() {
-    return kv::startModule(&kalvor::vector::moduleDef, kalvor::vector::publish);
-}
+KV_MODULE(vector, kalvor::vector)

@@ -6,7 +6,7 @@
 
 namespace kalvor::vector {
 
-inline constexpr const char* kModule = "kalvor.math.vector";
+inline constexpr char kModule[] = "kalvor.math.vector";
 
 // addVec3, subVec3, multVec3, divideVec3, crossVec3, projectVec3, reflectVec3, snapVec3
 using DoubleVectorFunction = void(Vector3* result, Vector3* a, Vector3* b);

@@ -82,7 +82,7 @@ double clamp(double x, double minValue, double maxValue) {
     return x;
 }
 
-bool publish(PyObject* module) {
+bool startUp(PyObject* module) {
     kv::Exports exports(module);
     bool published =
         exports.constant("PI_HALF", &PI_HALF) && exports.constant("PI_QUARTER", &PI_QUARTER) &&
@@ -108,11 +108,7 @@ bool publish(PyObject* module) {
     return true;
 }
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kModule, nullptr, -1, nullptr};
-
 }  // namespace
 }  // namespace kalvor::number
 
-PyMODINIT_FUNC PyInit_number() {
-    return kv::startModule(&kalvor::number::moduleDef, kalvor::number::publish);
-}
+KV_MODULE(number, kalvor::number)

@@ -13,7 +13,7 @@
 
 namespace kalvor::number {
 
-inline constexpr const char* kModule = "kalvor.math.number";
+inline constexpr char kModule[] = "kalvor.math.number";
 
 using Unary = double(double x);
 using Binary = double(double x, double y);

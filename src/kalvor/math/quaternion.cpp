@@ -4,12 +4,15 @@
 
 #include "kit/kit.hpp"
 
+namespace kalvor::quaternion {
+
+inline constexpr char kModule[] = "kalvor.math.quaternion";
+
 namespace {
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, "kalvor.math.quaternion", nullptr, -1, nullptr};
+bool startUp(PyObject*) { return true; }
 
 }  // namespace
+}  // namespace kalvor::quaternion
 
-PyMODINIT_FUNC PyInit_quaternion() {
-    return kv::startModule(&moduleDef, [](PyObject*) { return true; });
-}
+KV_MODULE(quaternion, kalvor::quaternion)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace kalvor {
+namespace kalvor::lists {
 namespace {
 
 // floor(x) as a signed 64-bit integer; out of range saturates (and NaN gives 0) rather than being
@@ -65,7 +65,7 @@ PyObject* findListSegment(long amount, int cyclic, float parameter) {
 constexpr kv::Signature<3> findListSegmentSignature{"findListSegment",
                                                     {"amount", "cyclic", "parameter"}, 3};
 
-PyObject* findListSegmentPy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyFindListSegment(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 3> bound;
     if (!findListSegmentSignature.bind(args, nargs, kwnames, bound)) return nullptr;
     std::int64_t amount;
@@ -78,21 +78,19 @@ PyObject* findListSegmentPy(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
 }
 
 PyMethodDef methods[] = {
-    {"findListSegment", kv::method(findListSegmentPy), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"findListSegment", kv::method(pyFindListSegment), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kListsModule, nullptr, -1, methods};
+bool startUp(PyObject* module) {
+    if (PyModule_AddFunctions(module, methods) < 0) return false;
+    kv::Exports exports(module);
+    return exports.function<FindListSegmentLowLevel>("findListSegment_LowLevel",
+                                                     findListSegment_LowLevel) &&
+           exports.function<FindListSegment>("findListSegment", findListSegment);
+}
 
 }  // namespace
-}  // namespace kalvor
+}  // namespace kalvor::lists
 
-PyMODINIT_FUNC PyInit_lists() {
-    using namespace kalvor;
-    return kv::startModule(&moduleDef, [](PyObject* module) {
-        kv::Exports exports(module);
-        return exports.function<FindListSegmentLowLevel>("findListSegment_LowLevel",
-                                                         findListSegment_LowLevel) &&
-               exports.function<FindListSegment>("findListSegment", findListSegment);
-    });
-}
+KV_MODULE(lists, kalvor::lists)

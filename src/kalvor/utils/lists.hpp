@@ -3,12 +3,13 @@
 #pragma once
 #include "kit/python.hpp"
 
-namespace kalvor {
+namespace kalvor::lists {
+
+inline constexpr char kModule[] = "kalvor.utils.lists";
+
 
 using FindListSegmentLowLevel = void(long amount, int cyclic, float parameter, long* index,
                                      float* factor);
 using FindListSegment = PyObject*(long amount, int cyclic, float parameter);
 
-inline constexpr const char* kListsModule = "kalvor.utils.lists";
-
-}  // namespace kalvor
+}  // namespace kalvor::lists

@@ -8,7 +8,7 @@
 #include <optional>
 #include <type_traits>
 
-namespace kalvor::list_utils {
+namespace kalvor::utils {
 namespace {
 
 using Unsigned = std::size_t;
@@ -144,17 +144,14 @@ PyObject* removeValuesInSlice(char* array, Py_ssize_t arrayLength, Py_ssize_t el
     return PyLong_FromSsize_t(count);
 }
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kModule, nullptr, -1, nullptr};
+bool startUp(PyObject* module) {
+    kv::Exports exports(module);
+    return exports.function<PredictSliceLength>("predictSliceLength", predictSliceLength) &&
+           exports.function<RemoveValuesInSlice>("removeValuesInSlice", removeValuesInSlice) &&
+           exports.function<GetValuesInSlice>("getValuesInSlice", getValuesInSlice);
+}
 
 }  // namespace
-}  // namespace kalvor::list_utils
+}  // namespace kalvor::utils
 
-PyMODINIT_FUNC PyInit_utils() {
-    using namespace kalvor::list_utils;
-    return kv::startModule(&moduleDef, [](PyObject* module) {
-        kv::Exports exports(module);
-        return exports.function<PredictSliceLength>("predictSliceLength", predictSliceLength) &&
-               exports.function<RemoveValuesInSlice>("removeValuesInSlice", removeValuesInSlice) &&
-               exports.function<GetValuesInSlice>("getValuesInSlice", getValuesInSlice);
-    });
-}
+KV_MODULE(utils, kalvor::utils)

@@ -4,9 +4,9 @@
 #pragma once
 #include "kit/python.hpp"
 
-namespace kalvor::list_utils {
+namespace kalvor::utils {
 
-inline constexpr const char* kModule = "kalvor.data_structures.lists.utils";
+inline constexpr char kModule[] = "kalvor.data_structures.lists.utils";
 
 // How many positions range(start, stop, step) yields; never negative and never fails (0 for a zero
 // step, saturated where the count would not fit).
@@ -24,4 +24,4 @@ using GetValuesInSlice = PyObject*(void* array, Py_ssize_t length, int elementSi
 using RemoveValuesInSlice = PyObject*(char* array, Py_ssize_t arrayLength, Py_ssize_t elementSize,
                                       Py_ssize_t start, Py_ssize_t stop, Py_ssize_t step);
 
-}  // namespace kalvor::list_utils
+}  // namespace kalvor::utils

@@ -2,11 +2,10 @@
 
 #include "kit/kit.hpp"
 
-namespace kalvor {
+namespace kalvor::list_stub {
 namespace {
 
-PyTypeObject ListStubType =
-    kv::makeType("kalvor.data_structures.list_stubs.list_stub.ListStub", sizeof(ListStubObject));
+PyTypeObject listStubType = kv::makeType(kv::qualified<kModule, "ListStub">, sizeof(ListStubObject));
 
 long suggestedLength(ListStubObject*) { return 0; }
 
@@ -22,8 +21,8 @@ PyObject* getMaxLength(PyObject*, PyObject* const* views, Py_ssize_t count, PyOb
     if (!kv::noKeywords("getMaxLength", kwnames)) return nullptr;
     long longest = 0;
     for (Py_ssize_t i = 0; i < count; ++i) {
-        if (!PyObject_TypeCheck(views[i], &ListStubType))
-            return kv::raiseCannotConvert(views[i], &ListStubType);
+        if (!PyObject_TypeCheck(views[i], &listStubType))
+            return kv::raiseCannotConvert(views[i], &listStubType);
         auto* view = reinterpret_cast<ListStubObject*>(views[i]);
         long length = view->table->getSuggestedLength(view);
         if (length > longest) longest = length;
@@ -36,16 +35,13 @@ PyMethodDef methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kListStubModule, nullptr, -1, nullptr};
+bool startUp(PyObject* module) {
+    listStubType.tp_new = construct;
+    listStubType.tp_methods = methods;
+    return kv::publishType(module, &listStubType, "ListStub", &listStubTable);
+}
 
 }  // namespace
-}  // namespace kalvor
+}  // namespace kalvor::list_stub
 
-PyMODINIT_FUNC PyInit_list_stub() {
-    using namespace kalvor;
-    return kv::startModule(&moduleDef, [](PyObject* module) {
-        ListStubType.tp_new = construct;
-        ListStubType.tp_methods = methods;
-        return kv::publishType(module, &ListStubType, "ListStub", &listStubTable);
-    });
-}
+KV_MODULE(list_stub, kalvor::list_stub)

@@ -2,7 +2,9 @@
 #pragma once
 #include "kit/python.hpp"
 
-namespace kalvor {
+namespace kalvor::list_stub {
+
+inline constexpr char kModule[] = "kalvor.data_structures.list_stubs.list_stub";
 
 struct ListStubObject;
 
@@ -15,6 +17,4 @@ struct ListStubObject {
     const ListStubTable* table;
 };
 
-inline constexpr const char* kListStubModule = "kalvor.data_structures.list_stubs.list_stub";
-
-}  // namespace kalvor
+}  // namespace kalvor::list_stub

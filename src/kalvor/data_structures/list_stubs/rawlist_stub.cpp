@@ -3,11 +3,13 @@
 #include "kalvor/data_structures/lists/rawlist.hpp"
 #include "kit/kit.hpp"
 
-namespace kalvor {
+namespace kalvor::rawlist_stub {
 namespace {
 
-PyTypeObject RawListStubType = kv::makeType("kalvor.data_structures.list_stubs.rawlist_stub.RawListStub",
-                                            sizeof(RawListStubObject),
+using rawlist::RawListObject;
+using rawlist::RawListTable;
+
+PyTypeObject rawListStubType = kv::makeType(kv::qualified<kModule, "RawListStub">, sizeof(RawListStubObject),
                                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
 PyTypeObject* listStubType = nullptr;
 PyTypeObject* rawListType = nullptr;
@@ -128,29 +130,27 @@ void release(PyObject* object) {
 PyMappingMethods mapping{};
 PySequenceMethods sequence{};
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kRawListStubModule, nullptr, -1, nullptr};
-
 bool startUp(PyObject* module) {
-    kv::Sibling listStub(kListStubModule);
+    kv::Sibling listStub(list_stub::kModule);
     const ListStubTable* baseTable = nullptr;
     if (!kv::bindType<ListStubObject>(listStub, "ListStub", listStubType, baseTable)) return false;
     mapping.mp_subscript = subscript;
     sequence.sq_item = sequenceItem;
-    RawListStubType.tp_as_mapping = &mapping;
-    RawListStubType.tp_as_sequence = &sequence;
-    RawListStubType.tp_new = construct;
-    RawListStubType.tp_dealloc = release;
-    RawListStubType.tp_traverse = traverse;
-    RawListStubType.tp_clear = clear;
-    RawListStubType.tp_iter = refuseIteration;
-    RawListStubType.tp_base = listStubType;
-    if (!kv::publishType(module, &RawListStubType, "RawListStub", &rawListStubTable)) return false;
-    kv::Sibling rawlist(kRawListModule);
+    rawListStubType.tp_as_mapping = &mapping;
+    rawListStubType.tp_as_sequence = &sequence;
+    rawListStubType.tp_new = construct;
+    rawListStubType.tp_dealloc = release;
+    rawListStubType.tp_traverse = traverse;
+    rawListStubType.tp_clear = clear;
+    rawListStubType.tp_iter = refuseIteration;
+    rawListStubType.tp_base = listStubType;
+    if (!kv::publishType(module, &rawListStubType, "RawListStub", &rawListStubTable)) return false;
+    kv::Sibling rawlist(rawlist::kModule);
     const RawListTable* rawTable = nullptr;
     return kv::bindType<RawListObject>(rawlist, "RawList", rawListType, rawTable);
 }
 
 }  // namespace
-}  // namespace kalvor
+}  // namespace kalvor::rawlist_stub
 
-PyMODINIT_FUNC PyInit_rawlist_stub() { return kv::startModule(&kalvor::moduleDef, kalvor::startUp); }
+KV_MODULE(rawlist_stub, kalvor::rawlist_stub)

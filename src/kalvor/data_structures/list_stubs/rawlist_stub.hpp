@@ -3,7 +3,12 @@
 #pragma once
 #include "kalvor/data_structures/list_stubs/list_stub.hpp"
 
-namespace kalvor {
+namespace kalvor::rawlist_stub {
+
+inline constexpr char kModule[] = "kalvor.data_structures.list_stubs.rawlist_stub";
+
+using list_stub::ListStubObject;
+using list_stub::ListStubTable;
 
 struct RawListStubObject;
 
@@ -25,6 +30,4 @@ struct RawListStubObject {
     }
 };
 
-inline constexpr const char* kRawListStubModule = "kalvor.data_structures.list_stubs.rawlist_stub";
-
-}  // namespace kalvor
+}  // namespace kalvor::rawlist_stub

@@ -1,14 +1,12 @@
 // kalvor.data_structures.lists.core_lists: eighteen typed list classes from one template.
 #include "kalvor/data_structures/lists/core_lists/assembly.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 namespace {
-
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kCoreListsModule, nullptr, -1, nullptr};
 
 bool startUp(PyObject* module) {
     if (!createConstants()) return false;
-    kv::Sibling rawlist(kRawListModule);
+    kv::Sibling rawlist(rawlist::kModule);
     const RawListTable* rawTable = nullptr;
     if (!kv::bindType<RawListObject>(rawlist, "RawList", rawListType, rawTable)) return false;
     if (!view::ready()) return false;
@@ -19,8 +17,6 @@ bool startUp(PyObject* module) {
 }
 
 }  // namespace
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists
 
-PyMODINIT_FUNC PyInit_core_lists() {
-    return kv::startModule(&kalvor::lists::moduleDef, kalvor::lists::startUp);
-}
+KV_MODULE(core_lists, kalvor::core_lists)

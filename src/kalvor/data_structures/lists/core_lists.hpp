@@ -7,7 +7,12 @@
 
 #include <cstdint>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
+
+inline constexpr char kModule[] = "kalvor.data_structures.lists.core_lists";
+
+using rawlist::RawListObject;
+using rawlist::RawListTable;
 
 struct EdgeIndices {
     std::uint32_t v1, v2;
@@ -88,8 +93,6 @@ using Matrix4x4List = ListObject<Matrix4>;
 using QuaternionList = ListObject<Quaternion>;
 using EdgeIndicesList = ListObject<EdgeIndices>;
 
-inline constexpr const char* kCoreListsModule = "kalvor.data_structures.lists.core_lists";
-
 // A bound list class: its type object and its table.
 template <class E>
 struct ListClass {
@@ -110,4 +113,4 @@ struct ListClass {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

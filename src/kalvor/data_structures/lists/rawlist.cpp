@@ -4,11 +4,10 @@
 
 #include <array>
 
-namespace kalvor {
+namespace kalvor::rawlist {
 namespace {
 
-PyTypeObject RawListType = kv::makeType("kalvor.data_structures.lists.rawlist.RawList",
-                                        sizeof(RawListObject));
+PyTypeObject rawListType = kv::makeType(kv::qualified<kModule, "RawList">, sizeof(RawListObject));
 
 // Base operations have no error channel: the NotImplementedError goes to the unraisable hook.
 template <class Result>
@@ -19,16 +18,16 @@ Result notImplemented(const char* qualifiedName) {
 }
 
 void* basePointer(RawListObject*) {
-    return notImplemented<void*>("kalvor.data_structures.lists.rawlist.RawList.getPointer");
+    return notImplemented<void*>(kv::qualified<kModule, "RawList", "getPointer">);
 }
 int baseElementSize(RawListObject*) {
-    return notImplemented<int>("kalvor.data_structures.lists.rawlist.RawList.getElementSize");
+    return notImplemented<int>(kv::qualified<kModule, "RawList", "getElementSize">);
 }
 Py_ssize_t baseLength(RawListObject*) {
-    return notImplemented<Py_ssize_t>("kalvor.data_structures.lists.rawlist.RawList.getLength");
+    return notImplemented<Py_ssize_t>(kv::qualified<kModule, "RawList", "getLength">);
 }
 Py_ssize_t baseCapacity(RawListObject*) {
-    return notImplemented<Py_ssize_t>("kalvor.data_structures.lists.rawlist.RawList.getCapacity");
+    return notImplemented<Py_ssize_t>(kv::qualified<kModule, "RawList", "getCapacity">);
 }
 
 constexpr RawListTable rawListTable{basePointer, baseElementSize, baseLength, baseCapacity};
@@ -79,16 +78,13 @@ void rawListDealloc(PyObject* self) {
     type->tp_free(self);
 }
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, kRawListModule, nullptr, -1, nullptr};
+bool startUp(PyObject* module) {
+    rawListType.tp_new = rawListNew;
+    rawListType.tp_dealloc = rawListDealloc;
+    return kv::publishType(module, &rawListType, "RawList", &rawListTable);
+}
 
 }  // namespace
-}  // namespace kalvor
+}  // namespace kalvor::rawlist
 
-PyMODINIT_FUNC PyInit_rawlist() {
-    using namespace kalvor;
-    return kv::startModule(&moduleDef, [](PyObject* module) {
-        RawListType.tp_new = rawListNew;
-        RawListType.tp_dealloc = rawListDealloc;
-        return kv::publishType(module, &RawListType, "RawList", &rawListTable);
-    });
-}
+KV_MODULE(rawlist, kalvor::rawlist)

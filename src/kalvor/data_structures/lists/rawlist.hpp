@@ -2,7 +2,9 @@
 #pragma once
 #include "kit/python.hpp"
 
-namespace kalvor {
+namespace kalvor::rawlist {
+
+inline constexpr char kModule[] = "kalvor.data_structures.lists.rawlist";
 
 struct RawListObject;
 
@@ -19,6 +21,4 @@ struct RawListObject {
     const RawListTable* table;
 };
 
-inline constexpr const char* kRawListModule = "kalvor.data_structures.lists.rawlist";
-
-}  // namespace kalvor
+}  // namespace kalvor::rawlist

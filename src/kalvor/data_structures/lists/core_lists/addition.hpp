@@ -3,11 +3,11 @@
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/buffer.hpp"
 #include "kalvor/data_structures/lists/core_lists/state.hpp"
-#include "kit/replace_error.hpp"
+#include "kit/errors.hpp"
 
 #include <initializer_list>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct Addition {
@@ -55,4 +55,4 @@ struct Addition {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -5,7 +5,7 @@
 #include "kalvor/data_structures/lists/core_lists/scans.hpp"
 #include "kalvor/data_structures/lists/core_lists/state.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 inline PyObject* raiseNoMinimum() {
     return kv::raise(PyExc_ValueError, "Cannot find a min value in a list with zero elements");
@@ -121,4 +121,4 @@ struct Aggregates {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -8,9 +8,9 @@
 #include "kalvor/data_structures/lists/core_lists/buffer.hpp"
 #include "kalvor/data_structures/lists/core_lists/overridable.hpp"
 #include "kalvor/data_structures/lists/core_lists/sequence_items.hpp"
-#include "kit/replace_error.hpp"
+#include "kit/errors.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct Appending {
@@ -135,4 +135,4 @@ struct Appending {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -2,7 +2,7 @@
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/groups.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct Assembly {
@@ -52,4 +52,4 @@ bool forEachClass(F&& step) {
     return std::apply([&](auto... classes) { return (step(classes) && ...); }, AllClasses{});
 }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

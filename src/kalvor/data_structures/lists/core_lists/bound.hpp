@@ -3,7 +3,7 @@
 #include "kalvor/data_structures/lists/utils.hpp"
 #include "kalvor/math/conversion.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 struct Bound {
     conversion::Setter<Matrix4>* setMatrix4 = nullptr;
@@ -15,9 +15,9 @@ struct Bound {
     conversion::Setter<Quaternion>* setQuaternion = nullptr;
     conversion::Maker<Quaternion>* toPyQuaternion = nullptr;
 
-    list_utils::PredictSliceLength* predictSliceLength = nullptr;
-    list_utils::RemoveValuesInSlice* removeValuesInSlice = nullptr;
-    list_utils::GetValuesInSlice* getValuesInSlice = nullptr;
+    utils::PredictSliceLength* predictSliceLength = nullptr;
+    utils::RemoveValuesInSlice* removeValuesInSlice = nullptr;
+    utils::GetValuesInSlice* getValuesInSlice = nullptr;
 };
 
 inline Bound bound;
@@ -36,10 +36,10 @@ inline bool bindConversion() {
 }
 
 inline bool bindListUtils() {
-    kv::Sibling module(list_utils::kModule);
+    kv::Sibling module(utils::kModule);
     return module.function("predictSliceLength", bound.predictSliceLength) &&
            module.function("removeValuesInSlice", bound.removeValuesInSlice) &&
            module.function("getValuesInSlice", bound.getValuesInSlice);
 }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

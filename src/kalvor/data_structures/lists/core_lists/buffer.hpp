@@ -3,7 +3,7 @@
 #include "kit/buffer.hpp"
 #include "kit/kit.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 // elements × size as a byte count, or false when it cannot be one.
 inline bool byteCount(Py_ssize_t elements, std::size_t size, std::size_t& bytes) {
@@ -39,4 +39,4 @@ inline PyObject* raiseExported() {
     return kv::raise(PyExc_BufferError, "Existing exports of data: object cannot be re-sized");
 }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

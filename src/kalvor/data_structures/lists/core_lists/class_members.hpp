@@ -2,7 +2,7 @@
 #pragma once
 #include "kit/kit.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 inline bool installClassMethod(PyTypeObject* type, PyMethodDef* definition) {
     kv::Ref descriptor = kv::Ref::steal(PyDescr_NewClassMethod(type, definition));
@@ -12,4 +12,4 @@ inline bool installClassMethod(PyTypeObject* type, PyMethodDef* definition) {
     return true;
 }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

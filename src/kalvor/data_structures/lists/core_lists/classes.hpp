@@ -4,7 +4,7 @@
 
 #include <tuple>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 enum class Kind { Floating, Integer, Boolean, Structured };
 
@@ -28,10 +28,9 @@ using StructTraits = ClassTraits<T, Conversion, Kind::Structured, FloatingConver
 #define KV_LIST_CLASS(Name, Format, ...)                                                 \
     struct Name##Class : __VA_ARGS__ {                                                      \
         static constexpr const char* name = #Name;                                          \
-        static constexpr const char* qualifiedName = "kalvor.data_structures.lists.core_lists." #Name; \
+        static constexpr const char* qualifiedName = kv::qualified<kModule, #Name>;         \
         static constexpr const char* iteratorShortName = #Name "Iterator";                  \
-        static constexpr const char* iteratorName =                                         \
-            "kalvor.data_structures.lists.core_lists." #Name "Iterator";                    \
+        static constexpr const char* iteratorName = kv::qualified<kModule, #Name "Iterator">; \
         static constexpr const char* viewFormat = Format;                                   \
     }
 
@@ -71,4 +70,4 @@ using ListOf = ListObject<typename C::Element>;
 template <class C>
 using TableOf = ListTable<typename C::Element>;
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -6,7 +6,7 @@
 #include "kalvor/data_structures/lists/core_lists/scans.hpp"
 #include "kalvor/data_structures/lists/core_lists/state.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct Comparison {
@@ -65,4 +65,4 @@ struct Comparison {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

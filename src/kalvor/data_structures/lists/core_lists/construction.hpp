@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 inline constexpr const char* kConvertModule = "kalvor.data_structures.lists.convert";
 
@@ -113,4 +113,4 @@ struct Construction {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

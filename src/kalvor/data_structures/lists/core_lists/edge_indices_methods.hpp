@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <type_traits>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct EdgeIndicesMethods {
@@ -36,4 +36,4 @@ struct EdgeIndicesMethods {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

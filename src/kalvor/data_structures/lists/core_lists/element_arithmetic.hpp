@@ -5,7 +5,7 @@
 #include <concepts>
 #include <type_traits>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 // Integers add and multiply in an unsigned type at least as wide as unsigned int: the result wraps
 // modulo 2^width as the element type's arithmetic would, with no signed overflow (narrow types
@@ -84,4 +84,4 @@ E maximumOf(const E* data, Py_ssize_t n) {
     return extremeOf(data, n, [](E a, E b) { return a > b; });
 }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -8,7 +8,7 @@
 #include <bit>
 #include <type_traits>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 // Structs made only of floats, compared float by float. `&` keeps the test free of branches.
 template <class Struct>
@@ -53,4 +53,4 @@ constexpr auto differentElements(const ElementOf<C>& a, const ElementOf<C>& b) {
         return !equalElements<C>(a, b);
 }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

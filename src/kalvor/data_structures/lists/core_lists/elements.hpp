@@ -2,7 +2,7 @@
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/state.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct Elements {
@@ -21,4 +21,4 @@ struct Elements {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct Filling {
@@ -30,4 +30,4 @@ struct Filling {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -27,7 +27,7 @@
 
 #include <tuple>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 using GroupsOf = std::tuple<Storage<C>, Elements<C>, MemoryViews<C>, Iteration<C>,
@@ -36,4 +36,4 @@ using GroupsOf = std::tuple<Storage<C>, Elements<C>, MemoryViews<C>, Iteration<C
                             TextForm<C>, Search<C>, Comparison<C>, Aggregates<C>,
                             Matrix4x4Methods<C>, EdgeIndicesMethods<C>>;
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

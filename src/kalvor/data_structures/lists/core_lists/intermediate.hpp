@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class E>
 struct Intermediate;
@@ -163,4 +163,4 @@ struct Intermediate<S> {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

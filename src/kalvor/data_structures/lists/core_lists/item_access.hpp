@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct ItemAccess {
@@ -157,4 +157,4 @@ struct ItemAccess {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -3,7 +3,7 @@
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/overridable.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 struct ListIteratorObject {
     PyObject_HEAD
@@ -82,4 +82,4 @@ struct Iteration {
     static void protocol(PyTypeObject& type) { type.tp_iter = iterate; }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

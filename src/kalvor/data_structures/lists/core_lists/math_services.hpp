@@ -3,7 +3,7 @@
 #pragma once
 #include "kit/kit.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 inline constexpr const char* kMathPackage = "kalvor.math";
 
@@ -30,4 +30,4 @@ PyObject* callMathService(const char* name, PyObject* list, Arguments... argumen
 
 inline PyObject* truthObject(bool value) { return value ? Py_True : Py_False; }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

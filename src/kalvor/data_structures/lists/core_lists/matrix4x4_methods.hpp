@@ -6,7 +6,7 @@
 
 #include <type_traits>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct Matrix4x4Methods {
@@ -35,4 +35,4 @@ struct Matrix4x4Methods {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

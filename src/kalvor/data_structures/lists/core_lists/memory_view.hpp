@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 struct ViewOperations {
     const char* format;
@@ -191,4 +191,4 @@ struct MemoryViews {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 // nullopt: no override, run the native body. Otherwise the override's result (null on error).
 // `arguments` builds the call's arguments as Python objects only when an override is found.
@@ -42,4 +42,4 @@ PyObject* checkedListResult(PyObject* result, bool noneAllowed) {
     return kv::raiseCannotConvert(result, typeOf<C>());
 }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

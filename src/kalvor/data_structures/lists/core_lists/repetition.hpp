@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 namespace repetition {
 
@@ -103,4 +103,4 @@ struct Repetition {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -2,7 +2,7 @@
 #pragma once
 #include "kit/kit.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 // Takes over the result and tells whether it was a success.
 inline bool succeeded(PyObject* result) { return static_cast<bool>(kv::Ref::steal(result)); }
@@ -10,4 +10,4 @@ inline bool succeeded(PyObject* result) { return static_cast<bool>(kv::Ref::stea
 // The same as the 0 / -1 that the interpreter's assignment slots return.
 inline int statusOf(PyObject* result) { return succeeded(result) ? 0 : -1; }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

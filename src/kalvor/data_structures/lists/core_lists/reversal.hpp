@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 namespace reversal {
 
@@ -63,4 +63,4 @@ struct Reversal {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

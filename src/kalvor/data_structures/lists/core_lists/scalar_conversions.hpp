@@ -7,7 +7,7 @@
 #include <limits>
 #include <type_traits>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <std::floating_point T>
 struct FloatingConversion {
@@ -100,4 +100,4 @@ struct BooleanConversion : IntegerConversion<std::int8_t> {
     static PyObject* toPy(const std::int8_t* value) { return PyBool_FromLong(*value != 0); }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -5,7 +5,7 @@
 
 #include <type_traits>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 inline constexpr Py_ssize_t kScanBlock = 64;
 
@@ -38,4 +38,4 @@ Py_ssize_t countWhere(Py_ssize_t n, Hit&& hit) {
     return count;
 }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

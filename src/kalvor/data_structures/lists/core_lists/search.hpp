@@ -6,7 +6,7 @@
 #include "kalvor/data_structures/lists/core_lists/overridable.hpp"
 #include "kalvor/data_structures/lists/core_lists/scans.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct Search {
@@ -84,4 +84,4 @@ struct Search {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

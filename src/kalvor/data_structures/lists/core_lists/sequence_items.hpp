@@ -4,7 +4,7 @@
 #pragma once
 #include "kit/kit.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <bool IsList>
 Py_ssize_t itemCount(PyObject* values) {
@@ -22,4 +22,4 @@ kv::Ref heldItem(PyObject* values, Py_ssize_t index) {
     }
 }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

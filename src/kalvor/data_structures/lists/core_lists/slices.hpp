@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 namespace slicing {
 
@@ -171,4 +171,4 @@ struct Slices {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 struct FreeElements {
     void operator()(void* elements) const { std::free(elements); }
@@ -80,4 +80,4 @@ private:
     bool sameClass_ = false;
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct State {
@@ -73,4 +73,4 @@ inline bool createConstants() {
     return true;
 }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct Storage {
@@ -186,4 +186,4 @@ kv::Ref newList(Py_ssize_t length) {
     return Storage<C>::create(typeOf<C>(), length, -1);
 }
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

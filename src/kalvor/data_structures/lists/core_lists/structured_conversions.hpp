@@ -4,7 +4,7 @@
 #include "kalvor/data_structures/lists/core_lists/bound.hpp"
 #include "kalvor/data_structures/lists/core_lists/scalar_conversions.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class Struct, auto Setter, auto Maker>
 struct HostMathConversion {
@@ -49,4 +49,4 @@ private:
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -2,7 +2,7 @@
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/state.hpp"
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 inline constexpr Py_ssize_t kShownElements = 20;
 
@@ -33,4 +33,4 @@ struct TextForm {
     static void protocol(PyTypeObject& type) { type.tp_repr = representation; }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace kalvor::lists {
+namespace kalvor::core_lists {
 
 template <class C>
 struct Vector3DMethods {
@@ -84,4 +84,4 @@ struct Vector3DMethods {
     }
 };
 
-}  // namespace kalvor::lists
+}  // namespace kalvor::core_lists
