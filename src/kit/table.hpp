@@ -5,13 +5,38 @@
 #pragma once
 #include "kit/exports.hpp"
 
+#include <cstring>
+#include <iterator>
+
 namespace kv {
 
 inline constexpr const char* kTableAttribute = "__kv_table__";
 
+// A table is a struct of function pointers that names its slots, base slots first:
+//   static constexpr const char* kSlotNames[] = {"getPointer", ...};
+// Every slot must be filled: a sibling calling an empty one would crash the host. An empty slot
+// fails the import, naming the class and the slot.
+template <class Table>
+bool checkSlots(const Table& table, const char* className) {
+    constexpr std::size_t count = std::size(Table::kSlotNames);
+    using Slot = void (*)();
+    static_assert(sizeof(Table) == count * sizeof(Slot), "kSlotNames names every slot once");
+    for (std::size_t i = 0; i < count; ++i) {
+        Slot slot;
+        std::memcpy(&slot, reinterpret_cast<const char*>(&table) + i * sizeof(Slot), sizeof(Slot));
+        if (slot == nullptr) {
+            PyErr_Format(PyExc_ImportError, "%s: method-table slot %s is empty", className,
+                         Table::kSlotNames[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Makes the class ready, attaches its table and publishes it as a module attribute.
 template <class Table>
 bool publishType(PyObject* module, PyTypeObject* type, const char* attribute, const Table* table) {
+    if (table != nullptr && !checkSlots(*table, type->tp_name)) return false;
     if (PyType_Ready(type) < 0) return false;
     if (table != nullptr) {
         Ref capsule = Ref::steal(PyCapsule_New(const_cast<Table*>(table), type->tp_name, nullptr));

@@ -10,6 +10,8 @@ struct ListStubObject;
 
 struct ListStubTable {
     long (*getSuggestedLength)(ListStubObject* self);
+
+    static constexpr const char* kSlotNames[] = {"getSuggestedLength"};
 };
 
 struct ListStubObject {

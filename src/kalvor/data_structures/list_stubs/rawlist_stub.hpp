@@ -14,6 +14,8 @@ struct RawListStubObject;
 
 struct RawListStubTable : ListStubTable {
     void* (*get)(RawListStubObject* self, long index);
+
+    static constexpr const char* kSlotNames[] = {"getSuggestedLength", "get"};
 };
 
 struct RawListStubObject {

@@ -58,6 +58,20 @@ struct ListTable : RawListTable {
     PyObject* (*toPyObject)(List* self, E* value);
     PyObject* (*equals_SameType)(List* self, List* other);
     PyObject* (*tryCorrectIndex)(List* self, Py_ssize_t index);
+
+    static constexpr const char* kSlotNames[] = {
+        "getPointer",       "getElementSize",   "getLength",
+        "getCapacity",      "grow",             "shrinkToLength",
+        "replaceArray",     "copy",             "clear",
+        "fill",             "append",           "extend",
+        "extendList",       "extendTuple",      "remove",
+        "index",            "searchIndex",      "count",
+        "insert",           "getMemoryView",    "getValuesInSlice",
+        "setValuesInSlice", "removeValuesInSlice", "setValuesInSimpleSlice",
+        "setValuesInExtendedSlice", "getValueAtIndex", "setValueAtIndex",
+        "removeValueAtIndex", "reversed",       "overwrite",
+        "overwriteArray",   "tryConversion",    "toPyObject",
+        "equals_SameType",  "tryCorrectIndex"};
 };
 
 // Native users create a list of the length they need and read and write data and length directly.

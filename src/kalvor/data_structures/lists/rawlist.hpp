@@ -14,6 +14,9 @@ struct RawListTable {
     int (*getElementSize)(RawListObject* self);
     Py_ssize_t (*getLength)(RawListObject* self);
     Py_ssize_t (*getCapacity)(RawListObject* self);
+
+    static constexpr const char* kSlotNames[] = {"getPointer", "getElementSize", "getLength",
+                                                 "getCapacity"};
 };
 
 struct RawListObject {
