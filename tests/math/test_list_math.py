@@ -155,6 +155,17 @@ class TestTransform:
         assert all(tuple(v) in ((1, 2, 3), (10, 11, 12)) for v in lst)
 
 
+    def test_a_flag_whose_truth_resizes_the_list_is_safe(self):
+        lst = vectors((0, 0, 0))
+
+        class Flag:
+            def __bool__(self):
+                lst.extend([(1, 1, 1)] * 5000)
+                return True
+        transformVector3DList(lst, translation(1, 2, 3), Flag())
+        assert floats(lst) == [0, 0, 0] + [1, 1, 1] * 5000
+
+
 class TestScale:
     def test_the_factor_is_narrowed_to_single(self):
         lst = vectors((1, 2, 3), (-4, 0.5, 1e30))

@@ -227,6 +227,21 @@ class TestListFunctions:
         assert bytes(matrices.getMemoryView()) == before
 
 
+    @pytest.mark.parametrize("function", [matrix4x4ListToEulerList, matrix4x4ListToQuaternionList])
+    @pytest.mark.parametrize("grow", [True, False])
+    def test_a_flag_whose_truth_resizes_the_matrices_is_safe(self, function, grow):
+        matrices = Matrix4x4List.fromValues([IDENTITY] * 4)
+
+        class Flag:
+            def __bool__(self):
+                if grow:
+                    matrices.extend([IDENTITY] * 5000)
+                else:
+                    matrices.clear()
+                return False
+        assert len(function(matrices, Flag())) == (5004 if grow else 0)
+
+
 class TestNativeMatrixToEuler:
     @pytest.mark.parametrize("form", [3, 4])
     def test_both_forms_remove_scale_and_write_order_zero(self, form):
