@@ -133,8 +133,6 @@ void setRotationMatrix_Single(Matrix4* m, Euler3* rotation) {
 
 void setRotationMatrix_None(Matrix4* m, Euler3*) { setIdentityMatrix(m); }
 
-void setRotationMatrix_General(Matrix4* m, Euler3* rotation) { setRotationMatrix(m, rotation); }
-
 // ---- the builders: scale, then rotate, then translate; each step reads what the one before wrote
 
 template <bool Scale, bool Rotate, bool Translate>
@@ -180,7 +178,7 @@ SetRotationFunction* selectSetRotationFunction(const MatrixTransformerSettings& 
         setRotationMatrix_Single<0>,    setRotationMatrix_Pair<0, 2>,   // X, XZ
         setRotationMatrix_Pair<0, 1>,   setRotationMatrix_XYZ,          // XY, XYZ
     };
-    if (!o.onlyRotationOrderXYZ) return setRotationMatrix_General;
+    if (!o.onlyRotationOrderXYZ) return setRotationMatrix;  // the general one, honouring the order
     return byAxes[o.useRotationX * 4 + o.useRotationY * 2 + o.useRotationZ];
 }
 

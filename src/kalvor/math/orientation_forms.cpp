@@ -8,6 +8,7 @@
 #include "kit/kit.hpp"
 
 #include <cmath>
+#include <type_traits>
 
 namespace kalvor::orientation_forms {
 namespace {
@@ -23,7 +24,7 @@ matrix::NormalizeMatrix3x3Part<Matrix4>* normalizeMatrix4 = nullptr;
 
 template <class M>
 void normalize(M* target, M* m) {
-    if constexpr (sizeof(M) == sizeof(Matrix4))
+    if constexpr (std::is_same_v<M, Matrix4>)
         normalizeMatrix4(target, m);
     else
         normalizeMatrix3(target, m);
