@@ -16,3 +16,8 @@ kalvor_module(kalvor.math.quaternion SOURCES ${K}/math/quaternion.cpp)
 # List views
 kalvor_module(kalvor.data_structures.list_stubs.list_stub SOURCES ${K}/data_structures/list_stubs/list_stub.cpp)
 kalvor_module(kalvor.data_structures.list_stubs.rawlist_stub SOURCES ${K}/data_structures/list_stubs/rawlist_stub.cpp)
+
+# Orientation forms, list math, matrix builder
+kalvor_module(kalvor.math.orientation_forms SOURCES ${K}/math/orientation_forms.cpp)
+kalvor_module(kalvor.math.list_math SOURCES ${K}/math/list_math.cpp)
+kalvor_module(kalvor.algorithms.matrix_builder SOURCES ${K}/algorithms/matrix_builder.cpp)
