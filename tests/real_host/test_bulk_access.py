@@ -1,6 +1,8 @@
 """Memory views of typed lists handed to the host's bulk accessors foreach_set and foreach_get:
 they fill real meshes and curves from the list's buffer, and write into it, with no copy."""
 
+import contextlib
+
 import pytest
 
 from kalvor.data_structures.lists.core_lists import EdgeIndicesList, FloatList, Vector3DList
@@ -92,6 +94,29 @@ def test_a_view_of_the_wrong_size_is_refused_and_nothing_moves(owner, kind, make
         items.foreach_get(attribute, lst.getMemoryView())
     assert lst == cls.fromValues(wrong)
     assert [read(item) for item in items] == elements(cls, values)
+
+
+@pytest.mark.parametrize("change, seen", [
+    # a new, larger buffer: the view shows its first elements, as many as it had
+    (lambda lst: lst.extend(Vector3DList.fromValues([(9, 9, 9)] * 10000)), VERTICES),
+    # nothing left to show: the host may refuse the view or take it as empty, but never reads the
+    # elements that the list has given up
+    pytest.param(lambda lst: lst.clear(), [(0, 0, 0)] * len(VERTICES), marks=pytest.mark.xfail(
+        strict=True, reason="len() of the view keeps its first length while its buffer export "
+                            "shrinks with the list; the host sizes its read by len()")),
+])
+def test_a_view_of_a_changed_list_shows_only_the_live_buffer(mesh, change, seen):
+    mesh.vertices.add(len(VERTICES))
+    lst = Vector3DList.fromValues(VERTICES)
+    view = lst.getMemoryView()
+    change(lst)
+    before = list(lst)
+    with contextlib.suppress(BufferError, RuntimeError):
+        mesh.vertices.foreach_set("co", view)
+    assert [tuple(v.co) for v in mesh.vertices] == elements(Vector3DList, seen)
+    with contextlib.suppress(BufferError, RuntimeError):
+        mesh.vertices.foreach_get("co", view)
+    assert list(lst) == before
 
 
 def test_a_mesh_round_trip_is_exact(mesh):

@@ -172,6 +172,25 @@ def test_vector_operations():
         a / 0
 
 
+@pytest.mark.parametrize("value, change", [
+    (Vector((1, 2, 3)), lambda v: v.__setitem__(0, 9)),
+    (Matrix(((1, 2), (3, 4))), lambda m: m[0].__setitem__(0, 9)),
+    (Euler((1, 2, 3), "ZXY"), lambda e: setattr(e, "order", "XYZ")),
+    (Quaternion((1, 2, 3, 4)), lambda q: setattr(q, "w", 9)),
+])
+def test_copies_are_equal_and_apart(value, change):
+    copy = value.copy()
+    assert copy == value and copy is not value and type(copy) is type(value)
+    change(copy)
+    assert copy != value
+
+
+def test_normalize_works_in_place():
+    v = Vector((0, 3, 4))
+    assert v.normalize() is None and v == Vector((0, 0.6, 0.8))
+    assert +v == v and +v is not v
+
+
 @pytest.mark.parametrize("expression, expected", [
     (lambda: Vector((0.1, 1, 1)).length_squared, 2.010000000707805),
     (lambda: Vector((0.1, 1, 1)).dot((0.1, 2, 3)), 5.010000000707805),
@@ -309,6 +328,8 @@ def test_repr_reads_back():
     (lambda: Matrix.Identity(3) @ Vector((1, 1)), ValueError),
     (lambda: Matrix.Identity(4) @ Vector((1, 2)), ValueError),
     (lambda: Matrix.Identity(3) @ (1, 1, 1), TypeError),
+    (lambda: Vector((1, 2, 3)) * Matrix.Identity(3), TypeError),
+    (lambda: Matrix.Identity(3) * "a", TypeError),
     (lambda: Euler((0, 0, 0), "XXY"), ValueError),
     (lambda: Euler((0, 0, 0), "xyz"), ValueError),
     (lambda: Euler((1, 2, 3), 5), TypeError),
