@@ -64,12 +64,12 @@ def _component(index, name, owner):
             raise AttributeError(f"{owner}.{name}: unavailable on {len(self._values)}d vector")
         return self._values[index]
 
-    def set(self, value):
+    def put(self, value):
         if index >= len(self._values):
             raise AttributeError(f"{owner}.{name} = x: unavailable on {len(self._values)}d vector")
         self[index] = value
 
-    return property(get, set)
+    return property(get, put)
 
 
 class _Values:
@@ -114,12 +114,10 @@ class Vector(_Values):
     __slots__ = ()
 
     def __init__(self, values=(0.0, 0.0, 0.0)):
-        if isinstance(values, (str, bytes, bytearray)) or not hasattr(values, "__iter__"):
-            raise TypeError("mathutils.Vector(): expected a sequence of numbers")
-        values = list(values)
+        values = _numbers(values, "mathutils.Vector()")
         if len(values) < 2:
             raise ValueError(f"mathutils.Vector(): sequence size is {len(values)}, expected > 2")
-        self._values = _narrow([_number(v, "mathutils.Vector()", i) for i, v in enumerate(values)])
+        self._values = values
 
     def __repr__(self):
         return f"Vector(({', '.join(repr(v) for v in self._values)}))"
@@ -166,7 +164,7 @@ class Vector(_Values):
                 raise ValueError("Vector multiplication: vectors must have the same dimensions "
                                  "for this operation")
             return Vector(a * b for a, b in zip(self, other))
-        if isinstance(other, (Matrix, Euler, Quaternion)) or not _isNumber(other):
+        if not _isNumber(other):
             return NotImplemented
         return Vector(a * float(other) for a in self)
 
@@ -455,7 +453,7 @@ class Matrix:
                 raise ValueError("matrix1 * matrix2: matrix1 number of rows/columns and the "
                                  "matrix2 number of rows/columns must be the same")
             return Matrix([[a * b for a, b in zip(r, s)] for r, s in zip(self, other)])
-        if isinstance(other, (Vector, Euler, Quaternion)) or not _isNumber(other):
+        if not _isNumber(other):
             raise TypeError(f"Element-wise multiplication: not supported between 'Matrix' and "
                             f"'{type(other).__name__}' types")
         return Matrix([[a * float(other) for a in row] for row in self._rows])

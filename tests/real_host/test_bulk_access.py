@@ -40,9 +40,7 @@ CASES = [
 def elements(cls, values):
     """The values as the host reads them back: per element, in single precision where floats."""
     narrowed = list(cls.fromValues(values).getMemoryView())
-    if cls is FloatList:
-        return [tuple(narrowed[i:i + 4]) for i in range(0, len(narrowed), 4)]
-    size = len(values[0])
+    size = 4 if cls is FloatList else len(values[0])  # a curve point is x, y, z, w
     return [tuple(narrowed[i:i + size]) for i in range(0, len(narrowed), size)]
 
 

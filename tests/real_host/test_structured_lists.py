@@ -125,3 +125,34 @@ def test_host_objects_of_the_wrong_shape_are_refused(cls, value):
     with pytest.raises((TypeError, ValueError)):
         lst[0] = value
     assert list(lst) == before
+
+
+@pytest.fixture
+def empty_object():
+    import bpy
+
+    obj = bpy.data.objects.new("kalvor test object", None)
+    yield obj
+    bpy.data.objects.remove(obj)
+
+
+def test_an_objects_own_math_values_go_in_and_come_back(empty_object):
+    empty_object.rotation_mode = "ZXY"
+    empty_object.matrix_basis = (Matrix.Translation((4, 8, 12)) @ Euler((0.3, -0.2, 1), "ZXY").to_matrix().to_4x4()
+                                 @ Matrix(((2, 0, 0, 0), (0, 3, 0, 0), (0, 0, 0.5, 0), (0, 0, 0, 1))))
+    placed = empty_object.matrix_basis.copy()
+    lists = {
+        "matrix_basis": Matrix4x4List.fromValues([empty_object.matrix_basis]),
+        "location": Vector3DList.fromValues([empty_object.location]),
+        "rotation_euler": EulerList.fromValues([empty_object.rotation_euler]),
+        "rotation_quaternion": QuaternionList.fromValues([empty_object.rotation_quaternion]),
+        "scale": Vector3DList.fromValues([empty_object.scale]),
+    }
+    for name, lst in lists.items():
+        assert lst[0] == getattr(empty_object, name), name
+    assert lists["rotation_euler"][0].order == "ZXY"
+    assert lists["matrix_basis"][0][0][3] == 4.0  # the translation is the last column
+    empty_object.matrix_basis = Matrix()
+    empty_object.matrix_basis = lists["matrix_basis"][0]
+    assert all(a == pytest.approx(b, abs=1e-6) for ra, rb in zip(empty_object.matrix_basis, placed)
+               for a, b in zip(ra, rb))
