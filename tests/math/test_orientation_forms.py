@@ -199,7 +199,7 @@ class TestListFunctions:
 
     @pytest.mark.parametrize("function", [matrix4x4ListToEulerList, matrix4x4ListToQuaternionList])
     def test_arguments_by_keyword_truth_and_count(self, function):
-        matrices = Matrix4x4List.fromValues([transform(scaled(rotation(0.1, 0.2, 0.3), 2, 2, 2))])
+        matrices = Matrix4x4List.fromValues([transform(scaled(rotation(0.1, 0.2, 0.3), 2, 1, 0.5))])
         normalized = list(function(matrices, True))
         assert list(function(matrices=matrices, isNormalized=[1])) == normalized
         assert list(function(matrices, None)) == list(function(matrices))
