@@ -16,3 +16,6 @@ kalvor_module(kalvor.math.quaternion SOURCES ${K}/math/quaternion.cpp)
 # List views
 kalvor_module(kalvor.data_structures.list_stubs.list_stub SOURCES ${K}/data_structures/list_stubs/list_stub.cpp)
 kalvor_module(kalvor.data_structures.list_stubs.rawlist_stub SOURCES ${K}/data_structures/list_stubs/rawlist_stub.cpp)
+kalvor_module(kalvor.algorithms.rotations.direction_rotation SOURCES ${K}/algorithms/rotations/direction_rotation.cpp)
+kalvor_module(kalvor.algorithms.value_noise SOURCES ${K}/algorithms/value_noise.cpp)
+kalvor_module(kalvor.algorithms.hashing.string_hash SOURCES ${K}/algorithms/hashing/string_hash.cpp)
