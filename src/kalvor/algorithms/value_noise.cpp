@@ -136,48 +136,56 @@ constexpr kv::Signature<7> nodeVectorSignature{
     "valueNoiseVectorForNodes",
     {"seed", "nodeSeed", "evolution", "speed", "amplitude", "octaves", "persistance"}, 7};
 
-// Binds the seven arguments; the amplitude is converted only when `scalarAmplitude`.
-bool bindNodeSettings(const kv::Signature<7>& signature, PyObject* const* args, Py_ssize_t nargs,
-                      PyObject* kwnames, bool scalarAmplitude, NodeSettings& out,
-                      PyObject*& amplitude) {
-    std::array<PyObject*, 7> a;
-    if (!signature.bind(args, nargs, kwnames, a)) return false;
-    out.seed = a[0];
-    out.nodeSeed = a[1];
-    out.octaves = a[5];
-    out.amplitude = 0;
-    amplitude = a[4];
-    return kv::toDouble(a[2], out.evolution) && kv::toDouble(a[3], out.speed) &&
-           (!scalarAmplitude || kv::toDouble(a[4], out.amplitude)) &&
-           kv::toDouble(a[6], out.persistance);
-}
-
-PyObject* pyValueNoiseForNodes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    NodeSettings s;
+// One call of a node form: its seven arguments bound, the position and the octave count worked out.
+// The amplitude is converted only when `scalarAmplitude`; the vector form indexes it.
+struct NodeCall {
+    NodeSettings settings;
     PyObject* amplitude;
     double position;
     int count;
-    if (!bindNodeSettings(nodeSignature, args, nargs, kwnames, true, s, amplitude) ||
-        !nodePosition(s, 545621, 3424536, position) || !nodeOctaves(s.octaves, count))
+};
+
+bool prepareNodeCall(const kv::Signature<7>& signature, PyObject* const* args, Py_ssize_t nargs,
+                     PyObject* kwnames, bool scalarAmplitude, long seedFactor, long nodeSeedFactor,
+                     NodeCall& call) {
+    std::array<PyObject*, 7> a;
+    if (!signature.bind(args, nargs, kwnames, a)) return false;
+    NodeSettings& s = call.settings;
+    s.seed = a[0];
+    s.nodeSeed = a[1];
+    s.octaves = a[5];
+    s.amplitude = 0;
+    call.amplitude = a[4];
+    return kv::toDouble(a[2], s.evolution) && kv::toDouble(a[3], s.speed) &&
+           (!scalarAmplitude || kv::toDouble(a[4], s.amplitude)) &&
+           kv::toDouble(a[6], s.persistance) &&
+           nodePosition(s, seedFactor, nodeSeedFactor, call.position) &&
+           nodeOctaves(s.octaves, call.count);
+}
+
+PyObject* pyValueNoiseForNodes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    NodeCall call;
+    if (!prepareNodeCall(nodeSignature, args, nargs, kwnames, true, 545621, 3424536, call))
         return nullptr;
-    return PyFloat_FromDouble(valueNoise1D(position, s.persistance, count) * s.amplitude);
+    const NodeSettings& s = call.settings;
+    return PyFloat_FromDouble(valueNoise1D(call.position, s.persistance, call.count) * s.amplitude);
 }
 
 PyObject* pyValueNoiseVectorForNodes(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                      PyObject* kwnames) {
-    NodeSettings s;
-    PyObject* amplitude;
-    double position;
-    int count;
-    if (!bindNodeSettings(nodeVectorSignature, args, nargs, kwnames, false, s, amplitude) ||
-        !nodePosition(s, 9234612, 3424533, position) || !nodeOctaves(s.octaves, count))
+    NodeCall call;
+    if (!prepareNodeCall(nodeVectorSignature, args, nargs, kwnames, false, 9234612, 3424533, call))
         return nullptr;
+    // The first component sits at the position itself (adding 0 would turn -0.0 into 0.0).
     constexpr double offsets[3] = {0, 1356453, 9786652};
     kv::Ref result = kv::Ref::steal(PyTuple_New(3));
     if (!result) return nullptr;
     for (Py_ssize_t i = 0; i < 3; ++i) {
-        double noise = valueNoise1D(position + offsets[i], s.persistance, count);
-        kv::Ref item = kv::Ref::steal(PySequence_GetItem(amplitude, i));
+        double at = i == 0 ? call.position : call.position + offsets[i];
+        double noise = valueNoise1D(at, call.settings.persistance, call.count);
+        kv::Ref index = kv::Ref::steal(PyLong_FromSsize_t(i));
+        if (!index) return nullptr;
+        kv::Ref item = kv::Ref::steal(PyObject_GetItem(call.amplitude, index.get()));
         double scale;
         if (!item || !kv::toDouble(item.get(), scale)) return nullptr;
         PyObject* component = PyFloat_FromDouble(noise * scale);

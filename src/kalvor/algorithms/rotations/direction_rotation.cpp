@@ -143,15 +143,35 @@ bool checkAxisName(PyObject* axis) {
     return false;
 }
 
+// Binds (rotation value, axis name) and looks the axis up; the value's own check comes first, as an
+// argument's type test does.
+bool bindRotationCall(const kv::Signature<2>& signature, PyObject* module, PyObject* const* args,
+                      Py_ssize_t nargs, PyObject* kwnames, bool (*checkValue)(PyObject*),
+                      PyObject*& value, std::int8_t& code) {
+    std::array<PyObject*, 2> bound;
+    if (!signature.bind(args, nargs, kwnames, bound)) return false;
+    value = bound[0];
+    return checkValue(value) && checkAxisName(bound[1]) &&
+           lookUpAxis(module, bound[1], "axis", kAxisCount, code);
+}
+
+bool anyRotation(PyObject*) { return true; }
+
+bool isEulerList(PyObject* value) {
+    if (eulerList.check(value)) return true;
+    kv::raiseArgumentType("rotations", eulerList.type, value);
+    return false;
+}
+
 constexpr kv::Signature<2> eulerToDirectionSignature{"eulerToDirection", {"rotation", "axis"}, 2};
 
 PyObject* pyEulerToDirection(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                              PyObject* kwnames) {
-    std::array<PyObject*, 2> bound;
-    if (!eulerToDirectionSignature.bind(args, nargs, kwnames, bound)) return nullptr;
-    auto [rotation, axis] = bound;
+    PyObject* rotation;
     std::int8_t code;
-    if (!checkAxisName(axis) || !lookUpAxis(module, axis, "axis", kAxisCount, code)) return nullptr;
+    if (!bindRotationCall(eulerToDirectionSignature, module, args, nargs, kwnames, anyRotation,
+                          rotation, code))
+        return nullptr;
     Euler3 euler = toEuler3(rotation);
     if (PyErr_Occurred()) return nullptr;
     Vector3 direction = rotatedAxis(&euler, code);
@@ -162,13 +182,11 @@ constexpr kv::Signature<2> eulersToDirectionsSignature{"eulersToDirections", {"r
 
 PyObject* pyEulersToDirections(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                                PyObject* kwnames) {
-    std::array<PyObject*, 2> bound;
-    if (!eulersToDirectionsSignature.bind(args, nargs, kwnames, bound)) return nullptr;
-    auto [rotationsObject, axis] = bound;
-    if (!eulerList.check(rotationsObject))
-        return kv::raiseArgumentType("rotations", eulerList.type, rotationsObject);
+    PyObject* rotationsObject;
     std::int8_t code;
-    if (!checkAxisName(axis) || !lookUpAxis(module, axis, "axis", kAxisCount, code)) return nullptr;
+    if (!bindRotationCall(eulersToDirectionsSignature, module, args, nargs, kwnames, isEulerList,
+                          rotationsObject, code))
+        return nullptr;
     auto* rotations = reinterpret_cast<core_lists::EulerList*>(rotationsObject);
     Py_ssize_t length = rotations->length;
     kv::Ref result = newList(vector3DList, length);
