@@ -213,3 +213,69 @@ def test_vector_node_form_amplitude_errors(amplitude, error):
 def test_node_forms_require_all_seven_arguments():
     with pytest.raises(TypeError, match="missing 1 required positional argument: 'persistance'"):
         valueNoiseForNodes(1, 2, 3.0, 1.0, 1.0, 3)
+
+
+# ---- Hostile arguments
+
+class Weird:
+    """A number whose arithmetic and conversions answer with odd objects."""
+
+    def __init__(self, result):
+        self.result = result
+
+    def __float__(self):
+        return self.result
+
+    def __index__(self):
+        return self.result
+
+    def __mul__(self, other):
+        return self.result
+
+    __rmul__ = __mul__
+
+
+@pytest.mark.parametrize("value", [Weird("text"), Weird(None), Weird(2**80), Weird([1, 2]),
+                                   Weird(Weird(1.0))])
+def test_odd_numbers_raise(value):
+    for position in range(7):
+        arguments = [1, 2, 3.0, 1.0, 1.0, 3, 0.5]
+        arguments[position] = value
+        for form in (valueNoiseForNodes, valueNoiseVectorForNodes):
+            if form is valueNoiseVectorForNodes and position == 4:
+                arguments[4] = (value, value, value)
+            try:
+                form(*arguments)
+            except (TypeError, OverflowError, ValueError):
+                pass
+    with pytest.raises((TypeError, OverflowError)):
+        valueNoise1D(0.5, 0.5, value)
+
+
+def test_amplitude_indexing_may_run_code():
+    class Amplitudes:
+        def __init__(self):
+            self.seen = []
+
+        def __getitem__(self, index):
+            self.seen.append(index)
+            return index + 1.0
+    amplitude = Amplitudes()
+    x, y, z = valueNoiseVectorForNodes(1, 2, 3.0, 1.0, amplitude, 2, 0.5)
+    assert amplitude.seen == [0, 1, 2]
+    assert (x, y, z) == valueNoiseVectorForNodes(1, 2, 3.0, 1.0, (1, 2, 3), 2, 0.5)
+
+
+def test_random_arguments_raise_or_return():
+    import random as pyrandom
+    rng = pyrandom.Random(9)
+    values = [None, 0, -1, 1, 2**31 - 1, 2**31, -2**31, 2**63, 10**400, 0.5, -0.0, NAN, INF, -INF,
+              1e308, "1", b"1", (), (1.0, 2.0, 3.0), [1], Weird(3), object(), True]
+    for form, count in ((valueNoise1D, 3), (valueNoiseForNodes, 7), (valueNoiseVectorForNodes, 7)):
+        for _ in range(500):
+            args = [rng.choice(values) for _ in range(rng.choice((count, count, count - 1)))]
+            try:
+                result = form(*args)
+            except (TypeError, OverflowError, IndexError, ValueError):
+                continue
+            assert isinstance(result, (float, tuple))

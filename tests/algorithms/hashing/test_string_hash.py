@@ -170,3 +170,33 @@ def test_published_declarations():
         "murmur3_32": ["uint32_t (char *, uint32_t, uint32_t)"],
         "strToInt": ["uint32_t (PyObject *, uint32_t)"],
     }
+
+
+# ---- Hostile arguments
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+def test_seed_through_the_index_protocol():
+    assert strToInt("abc", Index(9)) == murmur3(b"abc", 9)
+    with pytest.raises(OverflowError):
+        strToInt("abc", Index(-5))
+
+
+def test_random_arguments_raise_or_return(unraisable):
+    rng = random.Random(4)
+    values = [None, "", "x", "\ud800", "é" * 1000, b"x", 0, -1, 2**32 - 1, 2**32, 2**100, 1.5,
+              Index(3), Text("t"), object(), ("a",)]
+    with unraisable():
+        for _ in range(1000):
+            args = [rng.choice(values) for _ in range(rng.randrange(0, 4))]
+            try:
+                result = strToInt(*args)
+            except (TypeError, OverflowError):
+                continue
+            assert 0 <= result < 2**32
