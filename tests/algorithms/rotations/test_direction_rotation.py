@@ -349,6 +349,13 @@ def test_directions_cannot_move_while_the_guides_convert(resize, grows):
     assert len(directions) in (1000, 1150)
 
 
+def test_guides_may_change_while_the_direction_value_converts():
+    # The guides' view is made after the direction's conversion, so it sees the grown list.
+    guides = Vector3DList.fromValues([(1, 0, 0)] * 3)
+    result = directionsToMatrices(Resizing(lambda: guides.extend(guides)), guides)
+    assert len(result) == 6
+
+
 class HostileKey:
     """An axis key equal to "Z" whose comparison runs `action`: dict look-ups compare keys of the
     same hash, so this runs inside the axis look-up."""

@@ -267,9 +267,11 @@ PyObject* pyDirectionsToMatrices(PyObject* module, PyObject* const* args, Py_ssi
                                  PyObject* kwnames) {
     std::array<PyObject*, 4> bound;
     if (!directionsToMatricesSignature.bind(args, nargs, kwnames, bound)) return nullptr;
-    Pin directionsPin(bound[0]), guidesPin(bound[1]);
+    // Each list is held from just before its view takes its buffer to the end of the call.
+    Pin directionsPin(bound[0]);
     kv::Ref directions = makeView(bound[0], defaultDirection.get());
     if (!directions) return nullptr;
+    Pin guidesPin(bound[1]);
     kv::Ref guides = makeView(bound[1], defaultGuide.get());
     if (!guides) return nullptr;
     Py_ssize_t length = std::max(suggestedLength(directions), suggestedLength(guides));
