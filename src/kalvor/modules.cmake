@@ -21,3 +21,8 @@ kalvor_module(kalvor.data_structures.list_stubs.rawlist_stub SOURCES ${K}/data_s
 kalvor_module(kalvor.math.orientation_forms SOURCES ${K}/math/orientation_forms.cpp)
 kalvor_module(kalvor.math.list_math SOURCES ${K}/math/list_math.cpp)
 kalvor_module(kalvor.algorithms.matrix_builder SOURCES ${K}/algorithms/matrix_builder.cpp)
+
+# Direction rotation, value noise, string hash
+kalvor_module(kalvor.algorithms.rotations.direction_rotation SOURCES ${K}/algorithms/rotations/direction_rotation.cpp)
+kalvor_module(kalvor.algorithms.value_noise SOURCES ${K}/algorithms/value_noise.cpp)
+kalvor_module(kalvor.algorithms.hashing.string_hash SOURCES ${K}/algorithms/hashing/string_hash.cpp)

@@ -5,6 +5,7 @@
 #include "kit/python.hpp"
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace kv {
@@ -104,5 +105,52 @@ struct CName<R(Args...)> {
 // A constant's declaration is its type's spelling ("double").
 template <class T>
 inline constexpr auto declarationOf = CName<T>::value;
+
+// Fixed-width names ("uint32_t") are typedefs that C++ cannot tell from their base types. A contract
+// whose declaration spells them states its text as Spelled<F, "text">; the text is checked against
+// F with each such name read as the type it stands for on this platform.
+namespace detail {
+struct FixedWidthName {
+    std::string_view spelled, real;
+};
+
+inline constexpr FixedWidthName kFixedWidthNames[] = {
+    {"int8_t", CName<std::int8_t>::value.view()},   {"uint8_t", CName<std::uint8_t>::value.view()},
+    {"int16_t", CName<std::int16_t>::value.view()}, {"uint16_t", CName<std::uint16_t>::value.view()},
+    {"int32_t", CName<std::int32_t>::value.view()}, {"uint32_t", CName<std::uint32_t>::value.view()},
+    {"int64_t", CName<std::int64_t>::value.view()}, {"uint64_t", CName<std::uint64_t>::value.view()},
+};
+
+constexpr bool spellsType(std::string_view spelled, std::string_view real) {
+    while (!spelled.empty() && !real.empty()) {
+        bool replaced = false;
+        for (const FixedWidthName& name : kFixedWidthNames)
+            if (spelled.starts_with(name.spelled) && real.starts_with(name.real)) {
+                spelled.remove_prefix(name.spelled.size());
+                real.remove_prefix(name.real.size());
+                replaced = true;
+                break;
+            }
+        if (replaced) continue;
+        if (spelled.front() != real.front()) return false;
+        spelled.remove_prefix(1);
+        real.remove_prefix(1);
+    }
+    return spelled.empty() && real.empty();
+}
+}  // namespace detail
+
+template <class F, FixedString Text>
+struct Spelled {
+    static_assert(detail::spellsType(Text.view(), declarationOf<F>.view()),
+                  "the declaration text spells another type");
+    using Type = F;
+    static constexpr FixedString text = Text;
+};
+
+template <class T>
+inline constexpr bool isSpelled = false;
+template <class F, FixedString Text>
+inline constexpr bool isSpelled<Spelled<F, Text>> = true;
 
 }  // namespace kv

@@ -22,6 +22,13 @@ public:
         return add(name, reinterpret_cast<void*>(pointer), declarationOf<F>.text);
     }
 
+    // The same under the text of a Spelled declaration.
+    template <class S>
+        requires isSpelled<S>
+    bool function(const char* name, typename S::Type* pointer) {
+        return add(name, reinterpret_cast<void*>(pointer), S::text.text);
+    }
+
     template <class T>
         requires(!std::is_function_v<T>)
     bool constant(const char* name, const T* value) {
@@ -68,6 +75,14 @@ public:
     bool function(const char* name, F*& out) {
         void* pointer = find(name, declarationOf<F>.text);
         out = reinterpret_cast<F*>(pointer);
+        return pointer != nullptr;
+    }
+
+    template <class S>
+        requires isSpelled<S>
+    bool function(const char* name, typename S::Type*& out) {
+        void* pointer = find(name, S::text.text);
+        out = reinterpret_cast<typename S::Type*>(pointer);
         return pointer != nullptr;
     }
 
