@@ -16,3 +16,8 @@ kalvor_module(kalvor.math.quaternion SOURCES ${K}/math/quaternion.cpp)
 # List views
 kalvor_module(kalvor.data_structures.list_stubs.list_stub SOURCES ${K}/data_structures/list_stubs/list_stub.cpp)
 kalvor_module(kalvor.data_structures.list_stubs.rawlist_stub SOURCES ${K}/data_structures/list_stubs/rawlist_stub.cpp)
+
+# Interpolation
+kalvor_module(kalvor.data_structures.interpolation_core SOURCES ${K}/data_structures/interpolation_core.cpp)
+kalvor_module(kalvor.algorithms.interpolations.implementations SOURCES ${K}/algorithms/interpolations/implementations.cpp)
+kalvor_module(kalvor.algorithms.interpolations.presets SOURCES ${K}/algorithms/interpolations/presets.cpp)
