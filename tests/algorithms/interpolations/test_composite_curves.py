@@ -9,6 +9,7 @@ import pytest
 import _kvtest
 import kalvor.algorithms.interpolations.implementations as lib
 from bpy.types import FCurve
+from kalvor.data_structures.interpolation_core import InterpolationCore
 from kalvor.algorithms.interpolations.implementations import (
     BackIn, CachedInterpolation, FCurveMapping, Linear, Mixed, PowerIn, PyInterpolation, SinIn)
 
@@ -478,3 +479,76 @@ def test_mapping_passes_any_double(x):
     curve = Recording(lambda u: u)
     value = native(FCurveMapping(curve, 0, 1, 0, 1), x)
     assert value == x or (math.isnan(value) and math.isnan(x))
+
+
+# --- what scripting-side code may try -----------------------------------------------------------
+
+def slotted(base):
+    return type("Slotted" + base.__name__, (base,), {"__slots__": ()})
+
+
+@pytest.mark.parametrize("start, target, args", [
+    (lib.PowerIn, lib.BackIn, (2,)),
+    (lib.BounceIn, lib.BounceOut, (4, 1.5)),
+    (lib.Mixed, lib.PyInterpolation, (0.5, Linear(), Linear())),
+    (Linear, lib.Mixed, ()),
+    (Linear, lib.CachedInterpolation, ()),
+])
+def test_a_curve_cannot_take_another_curve_class(start, target, args):
+    curve = slotted(start)(*args)
+    with pytest.raises(TypeError):
+        curve.__class__ = slotted(target)
+
+
+@pytest.mark.parametrize("new", [
+    lambda: lib.BounceInterpolationCore.__new__(lib.BounceIn, 4, 1.5),
+    lambda: InterpolationCore.__new__(lib.Mixed),
+    lambda: object.__new__(Linear),
+])
+def test_a_base_constructor_cannot_build_a_derived_layout(new):
+    with pytest.raises(TypeError):
+        new()
+
+
+def test_calling_init_again_changes_nothing():
+    curve = lib.BounceIn(4, 1.5)
+    curve.__init__(9, 9.0)
+    assert curve(0.5) == 0.5135869565217391
+
+
+def test_a_finaliser_may_revive_a_mix():
+    kept = []
+
+    class Revived(Mixed):
+        def __del__(self):
+            kept.append(self)
+
+    Revived(0.5, Linear(), PowerIn(2))
+    gc.collect()
+    assert kept[0](0.5) == 0.375
+    kept.clear()
+
+
+def test_a_finaliser_in_a_collected_cycle_still_evaluates():
+    values = []
+
+    class Late:
+        def __del__(self):
+            values.append(self.curve(0.5))
+
+    def make():
+        late = Late()
+        inner = PyInterpolation(lambda x: (late, x)[1])
+        late.curve = Mixed(0.5, inner, Linear())
+
+    make()
+    gc.collect()
+    assert values == [0.5]
+
+
+def test_the_bounce_tables_are_not_reachable():
+    class Sub(lib.BounceIn):
+        pass
+
+    assert gc.get_referents(lib.BounceIn(4, 1.5)) == []
+    assert all(type(r) is type for r in gc.get_referents(Sub(4, 1.5)))
