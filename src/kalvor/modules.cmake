@@ -26,3 +26,8 @@ kalvor_module(kalvor.algorithms.matrix_builder SOURCES ${K}/algorithms/matrix_bu
 kalvor_module(kalvor.algorithms.rotations.direction_rotation SOURCES ${K}/algorithms/rotations/direction_rotation.cpp)
 kalvor_module(kalvor.algorithms.value_noise SOURCES ${K}/algorithms/value_noise.cpp)
 kalvor_module(kalvor.algorithms.hashing.string_hash SOURCES ${K}/algorithms/hashing/string_hash.cpp)
+
+# Interpolation
+kalvor_module(kalvor.data_structures.interpolation_core SOURCES ${K}/data_structures/interpolation_core.cpp)
+kalvor_module(kalvor.algorithms.interpolations.implementations SOURCES ${K}/algorithms/interpolations/implementations.cpp)
+kalvor_module(kalvor.algorithms.interpolations.presets SOURCES ${K}/algorithms/interpolations/presets.cpp)
