@@ -230,7 +230,7 @@ class TestExtendListAndTuple:
                 return 1.0
 
         lst.extend([Clears()] + [2.0] * 20)
-        assert len(lst) == 71 and capacity(lst) >= 71
+        assert values(lst) == [1.0] + [2.0] * 20 and capacity(lst) >= len(lst)
 
 
 class TestAppendOverrides:
