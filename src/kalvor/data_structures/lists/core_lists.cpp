@@ -5,15 +5,17 @@ namespace kalvor::core_lists {
 namespace {
 
 bool makeConstants() {
-    return kv::makeConstants({&emptyTuple, &amountKeyword, &capacityKeyword, &names::copy,
-                              &names::clear, &names::fill, &names::append, &names::extend,
-                              &names::remove, &names::index, &names::count, &names::insert,
-                              &names::getMemoryView, &names::reversed, &names::repeated,
-                              &names::fromListOrTuple, &names::getSumOfElements,
+    return kv::makeConstants({&emptyTuple, &amountKeyword, &capacityKeyword,
+                              &names::copy, &names::clear, &names::fill, &names::append,
+                              &names::extend, &names::remove, &names::index, &names::count,
+                              &names::insert, &names::getMemoryView, &names::reversed,
+                              &names::repeated, &names::fromListOrTuple, &names::getSumOfElements,
                               &names::countFalse, &names::tolist, &names::release,
-                              &names::transformVector3DList, &names::matrix4x4ListToEulerList,
+                              &names::dunderLen, &names::separator, &names::transformVector3DList,
+                              &names::matrix4x4ListToEulerList,
                               &names::matrix4x4ListToQuaternionList}) &&
-           makeFieldKeys() && forEachClass([](auto c) { return Assembly<decltype(c)>::makeConstants(); });
+           makeFieldKeys() &&
+           forEachClass([](auto c) { return Assembly<decltype(c)>::makeConstants(); });
 }
 
 bool startUp(PyObject* module) {

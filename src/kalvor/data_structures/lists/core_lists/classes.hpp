@@ -159,6 +159,8 @@ inline kv::Constant fromListOrTuple{kv::intern<"fromListOrTuple">};
 inline kv::Constant getSumOfElements{kv::intern<"getSumOfElements">};
 inline kv::Constant countFalse{kv::intern<"countFalse">};
 inline kv::Constant tolist{kv::intern<"tolist">};
+inline kv::Constant dunderLen{kv::intern<"__len__">};
+inline kv::Constant separator{kv::intern<", ">};  // of the text form
 inline kv::Constant release{kv::intern<"release">};
 inline kv::Constant transformVector3DList{kv::intern<"transformVector3DList">};
 inline kv::Constant matrix4x4ListToEulerList{kv::intern<"matrix4x4ListToEulerList">};

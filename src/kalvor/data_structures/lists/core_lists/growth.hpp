@@ -118,7 +118,7 @@ struct Growth {
         if (isList<C>(values)) return table().overwrite(self, asList<C>(values), self->length);
         if (PyList_Check(values)) return table().extendList(self, values);
         if (PyTuple_Check(values)) return table().extendTuple(self, values);
-        if (PyObject_HasAttrString(values, "__len__")) return extendSized(self, values);
+        if (PyObject_HasAttr(values, names::dunderLen.get())) return extendSized(self, values);
         return extendByAppending(self, values);
     }
 

@@ -276,9 +276,7 @@ struct TextForm {
             if (text == nullptr) return nullptr;
             PyList_SET_ITEM(texts.get(), i, text);
         }
-        kv::Ref separator = kv::Ref::steal(PyUnicode_FromString(", "));
-        if (!separator) return nullptr;
-        kv::Ref joined = kv::Ref::steal(PyUnicode_Join(separator.get(), texts.get()));
+        kv::Ref joined = kv::Ref::steal(PyUnicode_Join(names::separator.get(), texts.get()));
         if (!joined) return nullptr;
         return PyUnicode_FromFormat(cut ? "<%s [%U, ...]>" : "<%s [%U]>", C::name, joined.get());
     }
