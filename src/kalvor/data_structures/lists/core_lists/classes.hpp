@@ -77,9 +77,11 @@ using ShortListClass = IntegerClass<"ShortList", std::int16_t, "h">;
 using UShortListClass = IntegerClass<"UShortList", std::uint16_t, "H">;
 using LongLongListClass = IntegerClass<"LongLongList", long long, "q">;
 using ULongLongListClass = IntegerClass<"ULongLongList", unsigned long long, "Q">;
-using BooleanListClass = ClassTraits<"BooleanList", std::int8_t, BooleanConversion, Kind::Boolean,
-                                     View<"c", IntegerConversion<std::int8_t>, 1>, BooleanAggregates>;
-using Vector3DListClass = StructClass<"Vector3DList", Vector3, Vector3Conversion, "f", 3, Vector3DMethods>;
+using BooleanListClass =
+    ClassTraits<"BooleanList", std::int8_t, BooleanConversion, Kind::Boolean,
+                View<"c", IntegerConversion<std::int8_t>, 1>, BooleanAggregates>;
+using Vector3DListClass =
+    StructClass<"Vector3DList", Vector3, Vector3Conversion, "f", 3, Vector3DMethods>;
 using EulerListClass = StructClass<"EulerList", Euler3, Euler3Conversion, "", 0, NoExtras>;
 using Matrix4x4ListClass =
     StructClass<"Matrix4x4List", Matrix4, Matrix4Conversion, "f", 16, Matrix4x4Methods>;
@@ -159,9 +161,9 @@ inline kv::Constant fromListOrTuple{kv::intern<"fromListOrTuple">};
 inline kv::Constant getSumOfElements{kv::intern<"getSumOfElements">};
 inline kv::Constant countFalse{kv::intern<"countFalse">};
 inline kv::Constant tolist{kv::intern<"tolist">};
+inline kv::Constant release{kv::intern<"release">};
 inline kv::Constant dunderLen{kv::intern<"__len__">};
 inline kv::Constant separator{kv::intern<", ">};  // of the text form
-inline kv::Constant release{kv::intern<"release">};
 inline kv::Constant transformVector3DList{kv::intern<"transformVector3DList">};
 inline kv::Constant matrix4x4ListToEulerList{kv::intern<"matrix4x4ListToEulerList">};
 inline kv::Constant matrix4x4ListToQuaternionList{kv::intern<"matrix4x4ListToQuaternionList">};
