@@ -3,6 +3,8 @@
 #include "kalvor/data_structures/lists/core_lists.hpp"
 #include "kvtest.hpp"
 
+#include <cstring>
+#include <iterator>
 #include <tuple>
 
 namespace kvtest {
@@ -11,16 +13,17 @@ namespace {
 using namespace kalvor::core_lists;
 
 template <class E>
-struct Bound {
+struct ClassEntry {
     const char* name;
     ListClass<E> list;
 };
 
-std::tuple<Bound<float>, Bound<double>, Bound<std::int8_t>, Bound<std::uint8_t>, Bound<long>,
-           Bound<unsigned long>, Bound<std::int32_t>, Bound<std::uint32_t>, Bound<std::int16_t>,
-           Bound<std::uint16_t>, Bound<long long>, Bound<unsigned long long>, Bound<std::int8_t>,
-           Bound<kalvor::Vector3>, Bound<kalvor::Euler3>, Bound<kalvor::Matrix4>,
-           Bound<kalvor::Quaternion>, Bound<EdgeIndices>>
+std::tuple<ClassEntry<float>, ClassEntry<double>, ClassEntry<std::int8_t>,
+           ClassEntry<std::uint8_t>, ClassEntry<long>, ClassEntry<unsigned long>,
+           ClassEntry<std::int32_t>, ClassEntry<std::uint32_t>, ClassEntry<std::int16_t>,
+           ClassEntry<std::uint16_t>, ClassEntry<long long>, ClassEntry<unsigned long long>,
+           ClassEntry<std::int8_t>, ClassEntry<kalvor::Vector3>, ClassEntry<kalvor::Euler3>,
+           ClassEntry<kalvor::Matrix4>, ClassEntry<kalvor::Quaternion>, ClassEntry<EdgeIndices>>
     classes{{"FloatList", {}},     {"DoubleList", {}},    {"CharList", {}},
             {"UCharList", {}},     {"LongList", {}},      {"ULongList", {}},
             {"IntegerList", {}},   {"UIntegerList", {}},  {"ShortList", {}},
@@ -34,7 +37,7 @@ bool bind() {
 }
 
 template <class E, class F>
-bool tryOne(Bound<E>& entry, PyObject* value, F& f, PyObject*& result) {
+bool tryOne(ClassEntry<E>& entry, PyObject* value, F& f, PyObject*& result) {
     if (!entry.list.check(value)) return false;
     result = f(reinterpret_cast<ListObject<E>*>(value), *entry.list.table);
     return true;
@@ -230,7 +233,7 @@ PyObject* searchIndex(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 
 template <class E, class Entry>
 bool isClassOf(Entry& entry, const ListTable<E>& table, PyTypeObject*& type) {
-    if constexpr (std::is_same_v<Entry, Bound<E>>)
+    if constexpr (std::is_same_v<Entry, ClassEntry<E>>)
         if (entry.list.table == &table) {
             type = entry.list.type;
             return true;
@@ -257,7 +260,39 @@ PyObject* equalsSameType(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     });
 }
 
+PyObject* listTableSlotNames(PyObject*, PyObject*) {
+    constexpr auto& slotNames = ListTable<float>::kSlotNames;
+    kv::Ref names = kv::Ref::steal(PyTuple_New(std::size(slotNames)));
+    if (!names) return nullptr;
+    for (std::size_t i = 0; i < std::size(slotNames); ++i) {
+        PyObject* name = PyUnicode_FromString(slotNames[i]);
+        if (name == nullptr) return nullptr;
+        PyTuple_SET_ITEM(names.get(), i, name);
+    }
+    return names.release();
+}
+
+// The start-up of a throwaway module publishes a throwaway class with FloatList's table, slot
+// `position` left empty: the import must fail naming the slot and leave no module behind.
+PyObject* importWithEmptySlot(PyObject*, PyObject* argument) {
+    Py_ssize_t position;
+    if (!index(argument, position)) return nullptr;
+    constexpr auto count = static_cast<Py_ssize_t>(std::size(ListTable<float>::kSlotNames));
+    if (position < 0 || position >= count) return kv::raise(PyExc_IndexError, "no slot %zd", position);
+    static ListTable<float> table;
+    table = *std::get<0>(classes).list.table;
+    using Slot = void (*)();
+    std::memset(reinterpret_cast<char*>(&table) + position * sizeof(Slot), 0, sizeof(Slot));
+    static PyTypeObject type = kv::makeType("_kvtest_empty_slot.Throwaway", sizeof(FloatList));
+    static PyModuleDef definition = {PyModuleDef_HEAD_INIT, "_kvtest_empty_slot", nullptr, -1, nullptr};
+    return kv::startModule(&definition, [](PyObject* module) {
+        return kv::publishType(module, &type, "Throwaway", &table);
+    });
+}
+
 const PyMethodDef methods[] = {
+    {"listTableSlotNames", listTableSlotNames, METH_NOARGS, nullptr},
+    {"importWithEmptySlot", importWithEmptySlot, METH_O, nullptr},
     {"fields", fields, METH_O, nullptr},
     {"grow", kv::method(grow), METH_FASTCALL, nullptr},
     {"shrinkToLength", shrinkToLength, METH_O, nullptr},

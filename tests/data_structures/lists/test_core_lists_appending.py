@@ -230,7 +230,7 @@ class TestExtendListAndTuple:
                 return 1.0
 
         lst.extend([Clears()] + [2.0] * 20)
-        assert len(lst) == 71 and capacity(lst) >= 71
+        assert values(lst) == [1.0] + [2.0] * 20 and capacity(lst) >= len(lst)
 
 
 class TestAppendOverrides:
@@ -383,3 +383,68 @@ def test_every_class_appends_and_extends_raw_copies_of_itself(name):
     lst.extend(lst)
     result = lst + source
     assert (len(lst), len(result), type(result)) == (6, 9, cls)
+
+
+class TestConversionsThatChangeTheList:
+    """A conversion may run Python code on the list being extended: each value goes to the end the
+    list has when its conversion returns."""
+
+    @staticmethod
+    def changing(lst, change):
+        class Changes:
+            def __float__(self):
+                change(lst)
+                return 2.0
+
+        return Changes()
+
+    SOURCES = [list, tuple, Sized]
+    OPERATIONS = [
+        ("extend", lambda lst, values: lst.extend(values)),
+        ("+=", lambda lst, values: lst.__iadd__(values)),
+        ("native", _kvtest.nativeExtend),
+    ]
+
+    @pytest.mark.parametrize("source", SOURCES, ids=["list", "tuple", "sized"])
+    @pytest.mark.parametrize("name, extend", OPERATIONS, ids=[o[0] for o in OPERATIONS])
+    @pytest.mark.parametrize("start, change, result", [
+        ([1.0] * 10, lambda lst: lst.clear(), [2.0, 3.0]),
+        ([], lambda lst: lst.append(5.0), [5.0, 2.0, 3.0]),
+        ([1.0, 4.0], lambda lst: lst.append(5.0), [1.0, 4.0, 5.0, 2.0, 3.0]),
+        ([1.0] * 10, lambda lst: lst.extend([7.0] * 30), [1.0] * 10 + [7.0] * 30 + [2.0, 3.0]),
+        ([1.0] * 10, lambda lst: lst.remove(1.0), [1.0] * 9 + [2.0, 3.0]),
+    ], ids=["clears", "appends to empty", "appends", "grows past the room", "shortens"])
+    def test_values_follow_what_the_list_holds(self, source, name, extend, start, change, result):
+        lst = FloatList.fromValues(start)
+        extend(lst, source([self.changing(lst, change), 3.0]))
+        assert values(lst) == result and capacity(lst) >= len(lst)
+
+    @pytest.mark.parametrize("source", SOURCES, ids=["list", "tuple", "sized"])
+    def test_a_later_failure_drops_the_values_appended(self, source):
+        lst = FloatList.fromValues([1.0, 2.0])
+        with pytest.raises(TypeError):
+            lst.extend(source([self.changing(lst, lambda l: None), 3.0, "x"]))
+        assert values(lst) == [1.0, 2.0]
+
+    @pytest.mark.parametrize("source", SOURCES, ids=["list", "tuple", "sized"])
+    def test_a_later_failure_after_a_clear_keeps_no_stale_elements(self, source):
+        lst = FloatList.fromValues([1.0] * 10)
+        with pytest.raises(TypeError):
+            lst.extend(source([self.changing(lst, lambda l: l.clear()), "x"]))
+        assert values(lst) == [2.0]
+
+    @pytest.mark.parametrize("source", SOURCES, ids=["list", "tuple", "sized"])
+    def test_untouched_lists_keep_their_capacities(self, source):
+        lst = FloatList.fromValues([1.0, 2.0])
+        lst.extend(source([3.0, 4.0, 5.0]))
+        assert values(lst) == [1.0, 2.0, 3.0, 4.0, 5.0] and capacity(lst) == 11
+
+    def test_a_conversion_that_pins_the_buffer_is_refused_when_room_runs_out(self):
+        held = []
+        lst = FloatList.fromValues([])
+        values_ = [self.changing(lst, lambda l: held.append(memoryview(l.getMemoryView())))]
+        values_ += [3.0] * 5
+        with pytest.raises(BufferError):
+            lst.extend(Sized(values_, reported=0))
+        held.pop().release()
+        assert len(lst) == 0

@@ -1,7 +1,10 @@
 """Import-time behaviour of core_lists, each case in a fresh interpreter."""
 
+import sys
+
 import pytest
 
+import _kvtest
 from kalvor.data_structures.lists import core_lists as cl
 
 ATTEMPT = """
@@ -53,3 +56,19 @@ def test_class_members_exist_on_the_classes():
             assert callable(getattr(cls, member))
     assert callable(cl.Vector3DList.fromFloatList)
     assert not hasattr(cl.FloatList, "fromFloatList") and not hasattr(cl.Matrix4x4List, "fromFloatList")
+
+
+SLOT_NAMES = _kvtest.listTableSlotNames()
+
+
+def test_every_slot_has_a_name():
+    assert len(SLOT_NAMES) == len(set(SLOT_NAMES)) == 35
+    assert SLOT_NAMES[:4] == ("getPointer", "getElementSize", "getLength", "getCapacity")
+
+
+@pytest.mark.parametrize("position, name", list(enumerate(SLOT_NAMES)), ids=SLOT_NAMES)
+def test_a_table_with_an_empty_slot_fails_the_import_naming_it(position, name):
+    with pytest.raises(ImportError) as raised:
+        _kvtest.importWithEmptySlot(position)
+    assert str(raised.value) == f"_kvtest_empty_slot.Throwaway: method-table slot {name} is empty"
+    assert "_kvtest_empty_slot" not in sys.modules

@@ -4,8 +4,22 @@
 namespace kalvor::core_lists {
 namespace {
 
+bool makeConstants() {
+    return kv::makeConstants({&emptyTuple, &amountKeyword, &capacityKeyword,
+                              &names::copy, &names::clear, &names::fill, &names::append,
+                              &names::extend, &names::remove, &names::index, &names::count,
+                              &names::insert, &names::getMemoryView, &names::reversed,
+                              &names::repeated, &names::fromListOrTuple, &names::getSumOfElements,
+                              &names::countFalse, &names::tolist, &names::release,
+                              &names::dunderLen, &names::separator, &names::transformVector3DList,
+                              &names::matrix4x4ListToEulerList,
+                              &names::matrix4x4ListToQuaternionList}) &&
+           makeFieldKeys() &&
+           forEachClass([](auto c) { return Assembly<decltype(c)>::makeConstants(); });
+}
+
 bool startUp(PyObject* module) {
-    if (!createConstants()) return false;
+    if (!makeConstants()) return false;
     kv::Sibling rawlist(rawlist::kModule);
     const RawListTable* rawTable = nullptr;
     if (!kv::bindType<RawListObject>(rawlist, "RawList", rawListType, rawTable)) return false;
@@ -13,7 +27,7 @@ bool startUp(PyObject* module) {
     return forEachClass([&](auto c) { return Assembly<decltype(c)>::publish(module); }) &&
            forEachClass([&](auto c) { return Assembly<decltype(c)>::publishIterator(module); }) &&
            bindConversion() && bindListUtils() &&
-           forEachClass([](auto c) { return Assembly<decltype(c)>::install(); });
+           forEachClass([](auto c) { return Assembly<decltype(c)>::installClassMethods(); });
 }
 
 }  // namespace

@@ -1,55 +1,290 @@
-// Building one list class from its groups, and the module's start-up over all eighteen.
+// Every list class assembled in one place: its method-table slots in slot order, its interpreter
+// slots, its Python methods and class methods, each naming the function it takes; the methods of the
+// per-class extras; the iterator classes and the memory view class.
 #pragma once
-#include "kalvor/data_structures/lists/core_lists/groups.hpp"
+#include "kalvor/data_structures/lists/core_lists/access.hpp"
+#include "kalvor/data_structures/lists/core_lists/class_methods.hpp"
+#include "kalvor/data_structures/lists/core_lists/extras.hpp"
+#include "kalvor/data_structures/lists/core_lists/growth.hpp"
+#include "kalvor/data_structures/lists/core_lists/search.hpp"
+#include "kalvor/data_structures/lists/core_lists/storage.hpp"
+#include "kalvor/data_structures/lists/core_lists/views.hpp"
+
+#include <array>
 
 namespace kalvor::core_lists {
 
+using Methods0 = std::array<PyMethodDef, 0>;
+
+// A method list as the interpreter takes it: `a`, then `b`, then the closing entry.
+template <std::size_t A, std::size_t B>
+std::array<PyMethodDef, A + B + 1> methodList(const std::array<PyMethodDef, A>& a,
+                                              const std::array<PyMethodDef, B>& b) {
+    std::array<PyMethodDef, A + B + 1> all{};
+    for (std::size_t i = 0; i < A; ++i) all[i] = a[i];
+    for (std::size_t i = 0; i < B; ++i) all[A + i] = b[i];
+    all[A + B] = {nullptr, nullptr, 0, nullptr};
+    return all;
+}
+
+// The Python methods and class methods of each collection of extras. Functions, not variables:
+// the lists below are made from them while the module loads, in no fixed order.
+template <class Extras>
+struct ExtraMethods;
+
 template <class C>
-struct Assembly {
-    template <class G>
-    static void apply() {
-        if constexpr (requires { G::fill(State<C>::table); }) G::fill(State<C>::table);
-        if constexpr (requires { G::protocol(State<C>::type); }) G::protocol(State<C>::type);
-        if constexpr (requires { G::methods(State<C>::methods); }) G::methods(State<C>::methods);
-    }
+struct ExtraMethods<NoExtras<C>> {
+    static Methods0 methods() { return {}; }
+    static Methods0 classMethods() { return {}; }
+};
 
-    template <class G>
-    static bool installOne() {
-        if constexpr (requires { G::install(&State<C>::type); })
-            return G::install(&State<C>::type);
-        else
-            return true;
+template <class C>
+struct ExtraMethods<NumberAggregates<C>> {
+    using A = NumberAggregates<C>;
+    static auto methods() {
+        return std::to_array<PyMethodDef>({
+            {"getMinValue", A::pyGetMinValue, METH_NOARGS, nullptr},
+            {"getMaxValue", A::pyGetMaxValue, METH_NOARGS, nullptr},
+            {"getSumOfElements", A::pyGetSumOfElements, METH_NOARGS, nullptr},
+            {"getProductOfElements", A::pyGetProductOfElements, METH_NOARGS, nullptr},
+            {"getAverageOfElements", A::pyGetAverageOfElements, METH_NOARGS, nullptr},
+            {"containsValueLowerThan", A::pyContainsValueLowerThan, METH_O, nullptr},
+            {"containsValueGreaterThan", A::pyContainsValueGreaterThan, METH_O, nullptr},
+        });
     }
+    static Methods0 classMethods() { return {}; }
+};
 
-    // Table filled, RawList as base, class made ready and published with its table.
-    static bool publish(PyObject* module) {
-        PyTypeObject& type = State<C>::type;
-        State<C>::methods.clear();
-        std::apply([](auto... groups) { (apply<decltype(groups)>(), ...); }, GroupsOf<C>{});
-        State<C>::methods.push_back({nullptr, nullptr, 0, nullptr});
-        type.tp_methods = State<C>::methods.data();
-        type.tp_as_number = &State<C>::number;
-        type.tp_as_sequence = &State<C>::sequence;
-        type.tp_as_mapping = &State<C>::mapping;
-        type.tp_base = rawListType;
-        return kv::publishType(module, &type, C::name, &State<C>::table);
+template <class C>
+struct ExtraMethods<BooleanAggregates<C>> {
+    using A = BooleanAggregates<C>;
+    static auto methods() {
+        return std::to_array<PyMethodDef>({
+            {"allTrue", A::pyAllTrue, METH_NOARGS, nullptr},
+            {"allFalse", A::pyAllFalse, METH_NOARGS, nullptr},
+            {"countFalse", A::pyCountFalse, METH_NOARGS, nullptr},
+            {"countTrue", A::pyCountTrue, METH_NOARGS, nullptr},
+        });
     }
+    static Methods0 classMethods() { return {}; }
+};
 
-    static bool publishIterator(PyObject* module) {
-        return Iteration<C>::prepare() &&
-               PyModule_AddObjectRef(module, C::iteratorShortName,
-                                     kv::asObject(&State<C>::iteratorType)) == 0;
+template <class C>
+struct ExtraMethods<Vector3DMethods<C>> {
+    using V = Vector3DMethods<C>;
+    static auto methods() {
+        return std::to_array<PyMethodDef>({
+            {"transform", kv::method(V::pyTransform), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"getSumOfElements", V::pyGetSumOfElements, METH_NOARGS, nullptr},
+            {"getAverageOfElements", V::pyGetAverageOfElements, METH_NOARGS, nullptr},
+        });
     }
-
-    static bool install() {
-        return std::apply([](auto... groups) { return (installOne<decltype(groups)>() && ...); },
-                          GroupsOf<C>{});
+    static auto classMethods() {
+        return std::to_array<PyMethodDef>({
+            {"fromFloatList", V::pyFromFloatList, METH_O, nullptr},
+        });
     }
 };
 
-template <class F>
-bool forEachClass(F&& step) {
-    return std::apply([&](auto... classes) { return (step(classes) && ...); }, AllClasses{});
+template <class C>
+struct ExtraMethods<Matrix4x4Methods<C>> {
+    using M = Matrix4x4Methods<C>;
+    static auto methods() {
+        return std::to_array<PyMethodDef>({
+            {"toEulers", kv::method(M::pyToEulers), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"toQuaternions", kv::method(M::pyToQuaternions), METH_FASTCALL | METH_KEYWORDS, nullptr},
+        });
+    }
+    static Methods0 classMethods() { return {}; }
+};
+
+template <class C>
+struct ExtraMethods<EdgeIndicesMethods<C>> {
+    using M = EdgeIndicesMethods<C>;
+    static auto methods() {
+        return std::to_array<PyMethodDef>({
+            {"getMinIndex", M::pyGetMinIndex, METH_NOARGS, nullptr},
+            {"getMaxIndex", M::pyGetMaxIndex, METH_NOARGS, nullptr},
+        });
+    }
+    static Methods0 classMethods() { return {}; }
+};
+
+template <class C>
+struct Assembly {
+    using Extras = ExtraMethods<typename C::template Extras<C>>;
+
+    // The method table, slot by slot in slot order.
+    static void fillTable(TableOf<C>& t) {
+        t.getPointer = Storage<C>::getPointer;
+        t.getElementSize = Storage<C>::getElementSize;
+        t.getLength = Storage<C>::getLength;
+        t.getCapacity = Storage<C>::getCapacity;
+        t.grow = Storage<C>::grow;
+        t.shrinkToLength = Storage<C>::shrinkToLength;
+        t.replaceArray = Storage<C>::replaceArray;
+        t.copy = Storage<C>::copy;
+        t.clear = Storage<C>::clear;
+        t.fill = WholeList<C>::fill;
+        t.append = Growth<C>::append;
+        t.extend = Growth<C>::extend;
+        t.extendList = Growth<C>::template extendSequence<true>;
+        t.extendTuple = Growth<C>::template extendSequence<false>;
+        t.remove = Search<C>::remove;
+        t.index = Search<C>::index;
+        t.searchIndex = Search<C>::searchIndex;
+        t.count = Search<C>::count;
+        t.insert = ItemAccess<C>::insert;
+        t.getMemoryView = MemoryViews<C>::getMemoryView;
+        t.getValuesInSlice = Slices<C>::getValuesInSlice;
+        t.setValuesInSlice = Slices<C>::setValuesInSlice;
+        t.removeValuesInSlice = Slices<C>::removeValuesInSlice;
+        t.setValuesInSimpleSlice = Slices<C>::setValuesInSimpleSlice;
+        t.setValuesInExtendedSlice = Slices<C>::setValuesInExtendedSlice;
+        t.getValueAtIndex = ItemAccess<C>::getValueAtIndex;
+        t.setValueAtIndex = ItemAccess<C>::setValueAtIndex;
+        t.removeValueAtIndex = ItemAccess<C>::removeValueAtIndex;
+        t.reversed = WholeList<C>::reversed;
+        t.overwrite = Storage<C>::overwrite;
+        t.overwriteArray = Storage<C>::overwriteArray;
+        t.tryConversion = Storage<C>::tryConversion;
+        t.toPyObject = Storage<C>::toPyObject;
+        t.equals_SameType = Comparison<C>::equals_SameType;
+        t.tryCorrectIndex = ItemAccess<C>::tryCorrectIndex;
+    }
+
+    static inline auto methods = methodList(
+        std::to_array<PyMethodDef>({
+            {"copy", Storage<C>::pyCopy, METH_NOARGS, nullptr},
+            {"clear", Storage<C>::pyClear, METH_NOARGS, nullptr},
+            {"status", Storage<C>::pyStatus, METH_NOARGS, nullptr},
+            {"getMemoryView", MemoryViews<C>::pyGetMemoryView, METH_NOARGS, nullptr},
+            {"append", Growth<C>::pyAppend, METH_O, nullptr},
+            {"extend", Growth<C>::pyExtend, METH_O, nullptr},
+            {"insert", kv::method(ItemAccess<C>::pyInsert), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"repeated", kv::method(WholeList<C>::pyRepeated), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"reversed", WholeList<C>::pyReversed, METH_NOARGS, nullptr},
+            {"fill", WholeList<C>::pyFill, METH_O, nullptr},
+            {"index", Search<C>::pyIndex, METH_O, nullptr},
+            {"count", Search<C>::pyCount, METH_O, nullptr},
+            {"remove", Search<C>::pyRemove, METH_O, nullptr},
+        }),
+        Extras::methods());
+
+    // Installed once every class exists.
+    static inline auto classMethods = methodList(
+        std::to_array<PyMethodDef>({
+            {"join", kv::method(ClassMethods<C>::pyJoin), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"fromValues", ClassMethods<C>::pyFromValues, METH_O, nullptr},
+            {"fromListOrTuple", ClassMethods<C>::pyFromListOrTuple, METH_O, nullptr},
+        }),
+        Extras::classMethods());
+
+    // The interpreter slots, in the order of the type object.
+    static void fillType(PyTypeObject& type) {
+        PyNumberMethods& number = State<C>::number;
+        number.nb_add = Growth<C>::add;
+        number.nb_multiply = WholeList<C>::multiply;
+        number.nb_inplace_add = Growth<C>::addInPlace;
+        PySequenceMethods& sequence = State<C>::sequence;
+        sequence.sq_length = Storage<C>::length;
+        sequence.sq_item = ItemAccess<C>::sequenceItem;
+        sequence.sq_contains = Search<C>::contains;
+        PyMappingMethods& mapping = State<C>::mapping;
+        mapping.mp_length = Storage<C>::length;
+        mapping.mp_subscript = ItemAccess<C>::subscript;
+        mapping.mp_ass_subscript = ItemAccess<C>::assignSubscript;
+
+        type.tp_dealloc = Storage<C>::release;
+        type.tp_repr = TextForm<C>::representation;
+        type.tp_as_number = &number;
+        type.tp_as_sequence = &sequence;
+        type.tp_as_mapping = &mapping;
+        type.tp_hash = PyObject_HashNotImplemented;
+        type.tp_richcompare = Comparison<C>::compare;
+        type.tp_iter = Iteration<C>::iterate;
+        type.tp_methods = methods.data();
+        type.tp_base = rawListType;
+        type.tp_new = Storage<C>::construct;
+    }
+
+    static void fillIteratorType(PyTypeObject& type) {
+        type = kv::makeType(C::iteratorQualifiedName, sizeof(ListIteratorObject),
+                            Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
+        type.tp_dealloc = Iteration<C>::release;
+        type.tp_traverse = Iteration<C>::traverse;
+        type.tp_clear = Iteration<C>::clear;
+        type.tp_iter = PyObject_SelfIter;
+        type.tp_iternext = Iteration<C>::next;
+        type.tp_new = Iteration<C>::construct;
+    }
+
+    // Table filled, class made ready and published with its table.
+    static bool publish(PyObject* module) {
+        fillTable(State<C>::table);
+        fillType(State<C>::type);
+        return kv::publishType(module, &State<C>::type, C::name, &State<C>::table);
+    }
+
+    static bool publishIterator(PyObject* module) {
+        PyTypeObject& type = State<C>::iteratorType;
+        fillIteratorType(type);
+        return PyType_Ready(&type) == 0 &&
+               PyModule_AddObjectRef(module, C::iteratorName.text, kv::asObject(&type)) == 0;
+    }
+
+    static bool installClassMethods() {
+        for (PyMethodDef* m = classMethods.data(); m->ml_name != nullptr; ++m)
+            if (!installClassMethod(&State<C>::type, m)) return false;
+        return true;
+    }
+
+    static bool makeConstants() { return kv::makeConstants({&State<C>::converterName}); }
+};
+
+namespace view {
+
+inline PySequenceMethods sequence{};
+inline PyBufferProcs buffer{};
+
+inline PyGetSetDef attributes[] = {
+    {"format", pyFormat, nullptr, nullptr, nullptr},
+    {"itemsize", pyItemSize, nullptr, nullptr, nullptr},
+    {"ndim", pyNdim, nullptr, nullptr, nullptr},
+    {"shape", pyShape, nullptr, nullptr, nullptr},
+    {"nbytes", pyNbytes, nullptr, nullptr, nullptr},
+    {"readonly", pyReadonly, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+inline PyMethodDef methods[] = {
+    {"tolist", pyToList, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+inline bool ready() {
+    sequence.sq_length = length;
+    sequence.sq_item = item;
+    sequence.sq_ass_item = assignItem;
+    buffer.bf_getbuffer = getBuffer;
+    buffer.bf_releasebuffer = releaseBuffer;
+    ListViewType.tp_dealloc = release;
+    ListViewType.tp_repr = representation;
+    ListViewType.tp_as_sequence = &sequence;
+    ListViewType.tp_as_buffer = &buffer;
+    ListViewType.tp_traverse = traverse;
+    ListViewType.tp_methods = methods;
+    ListViewType.tp_getset = attributes;
+    return PyType_Ready(&ListViewType) == 0;
+}
+
+}  // namespace view
+
+// The structs' field names of the intermediate form.
+inline bool makeFieldKeys() {
+    return Intermediate<Vector3>::makeKeys() && Intermediate<Euler3>::makeKeys() &&
+           Intermediate<Matrix4>::makeKeys() && Intermediate<Quaternion>::makeKeys() &&
+           Intermediate<EdgeIndices>::makeKeys();
 }
 
 }  // namespace kalvor::core_lists

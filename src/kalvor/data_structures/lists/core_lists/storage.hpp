@@ -1,12 +1,58 @@
-// The list object: construction and release, growth and shrinking, raw block copies, copy, clear.
+// The list object and its buffer: construction and release, growth and shrinking, raw block copies,
+// copy and clear, the element slots; and the operations on all elements at once: fill, reversed,
+// repeated.
 #pragma once
-#include "kalvor/data_structures/lists/core_lists/buffer.hpp"
-#include "kalvor/data_structures/lists/core_lists/overridable.hpp"
+#include "kalvor/data_structures/lists/core_lists/classes.hpp"
+#include "kit/buffer.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace kalvor::core_lists {
+
+// elements × size as a byte count, or false when it cannot be one.
+inline bool byteCount(Py_ssize_t elements, std::size_t size, std::size_t& bytes) {
+    if (elements < 0) return false;
+    if (__builtin_mul_overflow(static_cast<std::size_t>(elements), size, &bytes)) return false;
+    return bytes <= static_cast<std::size_t>(PY_SSIZE_T_MAX);
+}
+
+// A zero-element buffer is still a real allocation, so null always means failure.
+template <class E>
+E* allocateElements(Py_ssize_t elements) {
+    std::size_t bytes;
+    if (!byteCount(elements, sizeof(E), bytes)) return nullptr;
+    return static_cast<E*>(kv::allocateBuffer(bytes));
+}
+
+template <class E>
+E* reallocateElements(E* data, Py_ssize_t elements) {
+    std::size_t bytes;
+    if (!byteCount(elements, sizeof(E), bytes)) return nullptr;
+    return static_cast<E*>(kv::reallocateBuffer(data, bytes));
+}
+
+struct FreeElements {
+    void operator()(void* elements) const { std::free(elements); }
+};
+
+template <class E>
+using OwnedElements = std::unique_ptr<E, FreeElements>;
+
+inline bool checkedAdd(Py_ssize_t a, Py_ssize_t b, Py_ssize_t& sum) {
+    if (__builtin_add_overflow(a, b, &sum)) {
+        PyErr_NoMemory();
+        return false;
+    }
+    return true;
+}
+
+inline PyObject* raiseExported() {
+    return kv::raise(PyExc_BufferError, "Existing exports of data: object cannot be re-sized");
+}
 
 template <class C>
 struct Storage {
@@ -23,18 +69,18 @@ struct Storage {
     static constexpr kv::Signature<2> signature{C::name, {"length", "capacity"}, 0};
 
     static PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-        std::array<PyObject*, 2> bound;
-        if (!signature.bind(args, kwargs, bound)) return nullptr;
+        std::array<PyObject*, 2> given;
+        if (!signature.bind(args, kwargs, given)) return nullptr;
         Py_ssize_t length = 0, capacity = -1;
-        if ((bound[0] && !kv::toIndex(bound[0], length)) ||
-            (bound[1] && !kv::toIndex(bound[1], capacity)))
+        if ((given[0] && !kv::toIndex(given[0], length)) ||
+            (given[1] && !kv::toIndex(given[1], capacity)))
             return nullptr;
         return create(type, length, capacity).release();
     }
 
     // The constructor's steps without argument parsing, for the module's own new lists.
     static kv::Ref create(PyTypeObject* type, Py_ssize_t length, Py_ssize_t capacity) {
-        kv::Ref object = kv::Ref::steal(rawListType->tp_new(type, emptyTuple, nullptr));
+        kv::Ref object = kv::Ref::steal(rawListType->tp_new(type, emptyTuple.get(), nullptr));
         if (!object) return object;
         List* self = asList<C>(object.get());
         self->base.table = &State<C>::table;
@@ -62,6 +108,8 @@ struct Storage {
         self->data = nullptr;
         rawListType->tp_dealloc(object);
     }
+
+    static Py_ssize_t length(PyObject* self) { return asList<C>(self)->length; }
 
     // Growth always goes to 2 × minCapacity + 1, and also happens when minCapacity equals capacity.
     static PyObject* grow(List* self, Py_ssize_t minCapacity) {
@@ -107,8 +155,7 @@ struct Storage {
         bool own = address >= start && address < start + self->capacity * sizeof(E);
         Py_ssize_t ownOffset = own ? array - self->data : 0;
         if (end >= self->capacity) {
-            kv::Ref grown = kv::Ref::steal(grow(self, end));
-            if (!grown) return nullptr;
+            if (!succeeded(grow(self, end))) return nullptr;
             if (own) array = self->data + ownOffset;
         }
         if (arrayLength > 0) std::memmove(self->data + index, array, arrayLength * sizeof(E));
@@ -124,59 +171,35 @@ struct Storage {
     static PyObject* pyCopy(PyObject* self, PyObject*) { return copy(asList<C>(self), true); }
     static PyObject* copy(List* self, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = runOverride(self->object(), names.copy, pyCopy))
+            if (auto result = runOverride(self->object(), names::copy, pyCopy))
                 return checkedListResult<C>(*result, false);
         kv::Ref copied = newList<C>(self->length);
         if (!copied) return nullptr;
-        kv::Ref done = kv::Ref::steal(State<C>::table.overwrite(asList<C>(copied.get()), self, 0));
-        if (!done) return nullptr;
+        if (!succeeded(State<C>::table.overwrite(asList<C>(copied.get()), self, 0))) return nullptr;
         return copied.release();
     }
 
     static PyObject* pyClear(PyObject* self, PyObject*) { return clear(asList<C>(self), true); }
     static PyObject* clear(List* self, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = runOverride(self->object(), names.clear, pyClear)) return *result;
+            if (auto result = runOverride(self->object(), names::clear, pyClear)) return *result;
         self->length = 0;
         self->table()->shrinkToLength(self);
         return kv::newNone();
     }
 
-    static Py_ssize_t length(PyObject* self) { return asList<C>(self)->length; }
-
-    static PyObject* status(PyObject* object, PyObject*) {
+    static PyObject* pyStatus(PyObject* object, PyObject*) {
         List* self = asList<C>(object);
         return PyUnicode_FromFormat("Length: %zd, Capacity: %zd, Size: %zd bytes", self->length,
                                     self->capacity,
                                     self->capacity * static_cast<Py_ssize_t>(sizeof(E)));
     }
 
-    static void fill(TableOf<C>& table) {
-        table.getPointer = getPointer;
-        table.getElementSize = getElementSize;
-        table.getLength = getLength;
-        table.getCapacity = getCapacity;
-        table.grow = grow;
-        table.shrinkToLength = shrinkToLength;
-        table.replaceArray = replaceArray;
-        table.copy = copy;
-        table.clear = clear;
-        table.overwrite = overwrite;
-        table.overwriteArray = overwriteArray;
+    // The target is written only when the whole conversion succeeded.
+    static PyObject* tryConversion(List*, PyObject* value, E* target) {
+        return C::Conversion::from(value, target) ? kv::newNone() : nullptr;
     }
-
-    static void protocol(PyTypeObject& type) {
-        type.tp_new = construct;
-        type.tp_dealloc = release;
-        State<C>::sequence.sq_length = length;
-        State<C>::mapping.mp_length = length;
-    }
-
-    static void methods(std::vector<PyMethodDef>& out) {
-        out.push_back({"copy", pyCopy, METH_NOARGS, nullptr});
-        out.push_back({"clear", pyClear, METH_NOARGS, nullptr});
-        out.push_back({"status", status, METH_NOARGS, nullptr});
-    }
+    static PyObject* toPyObject(List*, E* value) { return C::Conversion::toPy(value); }
 };
 
 // A new list of the template class itself with `length` unwritten elements, as its constructor
@@ -185,5 +208,128 @@ template <class C>
 kv::Ref newList(Py_ssize_t length) {
     return Storage<C>::create(typeOf<C>(), length, -1);
 }
+
+// A 64-bit word with its lanes of `Size` bytes in the opposite order.
+template <std::size_t Size>
+constexpr std::uint64_t reverseLanes(std::uint64_t word) {
+    if constexpr (Size == 1) return __builtin_bswap64(word);
+    if constexpr (Size == 2) {
+        word = __builtin_bswap64(word);
+        return ((word & 0x00ff00ff00ff00ffULL) << 8) | ((word >> 8) & 0x00ff00ff00ff00ffULL);
+    }
+    if constexpr (Size == 4) return (word << 32) | (word >> 32);
+}
+
+// Whole elements as raw bytes, no conversion. Small elements go eight bytes at a time: a word read
+// from the far end with its lanes swapped.
+template <class E>
+void reverseCopy(const E* source, E* target, Py_ssize_t n) {
+    Py_ssize_t i = 0;
+    if constexpr (sizeof(E) < 8) {
+        constexpr Py_ssize_t perWord = 8 / sizeof(E);
+        for (; i + perWord <= n; i += perWord) {
+            std::uint64_t word;
+            std::memcpy(&word, source + n - i - perWord, sizeof word);
+            word = reverseLanes<sizeof(E)>(word);
+            std::memcpy(target + i, &word, sizeof word);
+        }
+    }
+    for (; i < n; ++i) target[i] = source[n - 1 - i];
+}
+
+template <class C>
+struct WholeList {
+    using E = ElementOf<C>;
+    using List = ListOf<C>;
+
+    static PyObject* pyFill(PyObject* self, PyObject* value) { return fill(asList<C>(self), value, true); }
+
+    // The value is converted also for an empty list, so an unconvertible one always raises.
+    static PyObject* fill(List* self, PyObject* value, bool skipDispatch) {
+        if (!skipDispatch)
+            if (auto result = runOverride(self->object(), names::fill, pyFill, value)) return *result;
+        E element{};
+        if (!succeeded(State<C>::table.tryConversion(self, value, &element))) return nullptr;
+        std::fill_n(self->data, self->length, element);
+        return kv::newNone();
+    }
+
+    static PyObject* pyReversed(PyObject* self, PyObject*) { return reversed(asList<C>(self), true); }
+
+    static PyObject* reversed(List* self, bool skipDispatch) {
+        if (!skipDispatch)
+            if (auto result = runOverride(self->object(), names::reversed, pyReversed))
+                return checkedListResult<C>(*result, true);
+        const Py_ssize_t n = self->length;
+        kv::Ref created = newList<C>(n);
+        if (!created) return nullptr;
+        reverseCopy(self->data, asList<C>(created.get())->data, n);
+        return created.release();
+    }
+
+    static constexpr kv::Signature<2> repeatedSignature{"repeated", {"length", "amount"}, 0};
+
+    static PyObject* pyRepeated(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                PyObject* kwnames) {
+        if (nargs > 0)
+            return kv::raise(PyExc_TypeError, "repeated() takes exactly 0 positional arguments (%zd given)",
+                             nargs);
+        std::array<PyObject*, 2> given;
+        if (!repeatedSignature.bind(args, 0, kwnames, given)) return nullptr;
+        Py_ssize_t length = -1, amount = -1;
+        if ((given[0] && !kv::toIndex(given[0], length)) || (given[1] && !kv::toIndex(given[1], amount)))
+            return nullptr;
+        return repeated(asList<C>(self), length, amount);
+    }
+
+    static PyObject* repeated(List* self, Py_ssize_t length, Py_ssize_t amount) {
+        if (length < 0 && amount < 0)
+            return kv::raise(PyExc_ValueError, "'length' or 'amount' has to be non-negative");
+        if (length > 0 && amount > 0)
+            return kv::raise(PyExc_ValueError, "Can only evaluate one parameter of 'length' and 'amount'");
+        const Py_ssize_t sourceLength = self->length;
+        if (amount >= 0 && __builtin_mul_overflow(amount, sourceLength, &length)) return PyErr_NoMemory();
+        if (sourceLength == 0 && length > 0)
+            return kv::raise(PyExc_ValueError, "Cannot repeat a list with zero elements to something longer");
+        if (length <= sourceLength) return head(self, length);
+
+        kv::Ref created = newList<C>(length);
+        if (!created) return nullptr;
+        E* target = asList<C>(created.get())->data;
+        std::memcpy(target, self->data, static_cast<std::size_t>(sourceLength) * sizeof(E));
+        // Each copy doubles the filled part, until the rest is shorter than what is filled.
+        for (Py_ssize_t filled = sourceLength; filled < length;) {
+            Py_ssize_t k = std::min(filled, length - filled);
+            std::memcpy(target + filled, target, static_cast<std::size_t>(k) * sizeof(E));
+            filled += k;
+        }
+        return created.release();
+    }
+
+    // lst[:length], a new list also when it is the whole list.
+    static PyObject* head(List* self, Py_ssize_t length) {
+        kv::Ref stop = kv::Ref::steal(PyLong_FromSsize_t(length));
+        if (!stop) return nullptr;
+        kv::Ref slice = kv::Ref::steal(PySlice_New(nullptr, stop.get(), nullptr));
+        if (!slice) return nullptr;
+        return State<C>::table.getValuesInSlice(self, slice.get());
+    }
+
+    // Serves lst * n and n * lst: the list's own `repeated`, which a subclass may replace, with a
+    // count of n when n > 0 and of 0 otherwise.
+    static PyObject* multiply(PyObject* a, PyObject* b) {
+        PyObject* list = isList<C>(a) ? a : isList<C>(b) ? b : nullptr;
+        if (list == nullptr) Py_RETURN_NOTIMPLEMENTED;
+        PyObject* count = list == a ? b : a;
+        kv::Ref zero = kv::Ref::steal(PyLong_FromLong(0));
+        if (!zero) return nullptr;
+        int positive = PyObject_RichCompareBool(count, zero.get(), Py_GT);
+        if (positive < 0) return nullptr;
+        kv::Ref method = kv::Ref::steal(PyObject_GetAttr(list, names::repeated.get()));
+        if (!method) return nullptr;
+        PyObject* arguments[] = {positive ? count : zero.get()};
+        return PyObject_Vectorcall(method.get(), arguments, 0, amountKeyword.get());
+    }
+};
 
 }  // namespace kalvor::core_lists

@@ -1,17 +1,12 @@
-// New lists from Python values: fromListOrTuple, fromValues (with the outside converters) and join.
+// New lists from Python values, called on the class: fromListOrTuple, fromValues (with the outside
+// converters) and join.
 #pragma once
-#include "kalvor/data_structures/lists/core_lists/class_members.hpp"
-#include "kalvor/data_structures/lists/core_lists/sequence_items.hpp"
 #include "kalvor/data_structures/lists/core_lists/storage.hpp"
-
-#include <string>
 
 namespace kalvor::core_lists {
 
-inline constexpr const char* kConvertModule = "kalvor.data_structures.lists.convert";
-
 template <class C>
-struct Construction {
+struct ClassMethods {
     using E = ElementOf<C>;
     using List = ListOf<C>;
 
@@ -34,16 +29,16 @@ struct Construction {
         return created.release();
     }
 
-    static PyObject* fromListOrTuple(PyObject*, PyObject* values) {
+    static PyObject* pyFromListOrTuple(PyObject*, PyObject* values) {
         if (PyList_Check(values)) return fromSequence<true>(values);
         if (PyTuple_Check(values)) return fromSequence<false>(values);
         return kv::raise(PyExc_TypeError, "fromListOrTuple() expects a list or a tuple, not %.200s",
                          Py_TYPE(values)->tp_name);
     }
 
-    static PyObject* fromValues(PyObject* cls, PyObject* values) {
+    static PyObject* pyFromValues(PyObject* cls, PyObject* values) {
         if (PyList_Check(values) || PyTuple_Check(values)) {
-            kv::Ref method = kv::Ref::steal(PyObject_GetAttrString(cls, "fromListOrTuple"));
+            kv::Ref method = kv::Ref::steal(PyObject_GetAttr(cls, names::fromListOrTuple.get()));
             if (!method) return nullptr;
             return PyObject_CallOneArg(method.get(), values);
         }
@@ -53,8 +48,7 @@ struct Construction {
         PyErr_Clear();
         kv::Ref created = newList<C>(0);
         if (!created) return nullptr;
-        kv::Ref extended = kv::Ref::steal(State<C>::table.extend(asList<C>(created.get()), values, false));
-        if (!extended) return nullptr;
+        if (!succeeded(State<C>::table.extend(asList<C>(created.get()), values, false))) return nullptr;
         return created.release();
     }
 
@@ -62,20 +56,20 @@ struct Construction {
     static PyObject* throughConverter(PyObject* values) {
         kv::Ref module = kv::Ref::steal(PyImport_ImportModule(kConvertModule));
         if (!module) return nullptr;
-        static const std::string converterName = std::string("to") + C::name;
-        kv::Ref converter = kv::Ref::steal(PyObject_GetAttrString(module.get(), converterName.c_str()));
+        kv::Ref converter =
+            kv::Ref::steal(PyObject_GetAttr(module.get(), State<C>::converterName.get()));
         if (!converter) {
             if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
                 PyErr_Clear();
                 PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'",
-                             converterName.c_str(), kConvertModule);
+                             C::converterName.text, kConvertModule);
             }
             return nullptr;
         }
         return PyObject_CallOneArg(converter.get(), values);
     }
 
-    static PyObject* join(PyObject*, PyObject* const* sources, Py_ssize_t count, PyObject* kwnames) {
+    static PyObject* pyJoin(PyObject*, PyObject* const* sources, Py_ssize_t count, PyObject* kwnames) {
         if (!kv::noKeywords("join", kwnames)) return nullptr;
         Py_ssize_t newLength = 0;
         for (Py_ssize_t i = 0; i < count; ++i) {
@@ -93,24 +87,20 @@ struct Construction {
         for (Py_ssize_t i = 0; i < count; ++i) {
             List* source = asList<C>(sources[i]);
             Py_ssize_t n = source->length;
-            kv::Ref done = kv::Ref::steal(State<C>::table.overwrite(list, source, offset));
-            if (!done) return nullptr;
+            if (!succeeded(State<C>::table.overwrite(list, source, offset))) return nullptr;
             offset += n;
         }
         return created.release();
     }
-
-    static inline PyMethodDef joinDefinition{"join", kv::method(join), METH_FASTCALL | METH_KEYWORDS,
-                                             nullptr};
-    static inline PyMethodDef fromValuesDefinition{"fromValues", fromValues, METH_O, nullptr};
-    static inline PyMethodDef fromListOrTupleDefinition{"fromListOrTuple", fromListOrTuple, METH_O,
-                                                        nullptr};
-
-    static bool install(PyTypeObject* type) {
-        return installClassMethod(type, &joinDefinition) &&
-               installClassMethod(type, &fromValuesDefinition) &&
-               installClassMethod(type, &fromListOrTupleDefinition);
-    }
 };
+
+// Installs class-level members on a ready static class.
+inline bool installClassMethod(PyTypeObject* type, PyMethodDef* definition) {
+    kv::Ref descriptor = kv::Ref::steal(PyDescr_NewClassMethod(type, definition));
+    if (!descriptor || PyDict_SetItemString(type->tp_dict, definition->ml_name, descriptor.get()) < 0)
+        return false;
+    PyType_Modified(type);
+    return true;
+}
 
 }  // namespace kalvor::core_lists
