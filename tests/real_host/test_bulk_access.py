@@ -99,9 +99,7 @@ def test_a_view_of_the_wrong_size_is_refused_and_nothing_moves(owner, kind, make
     (lambda lst: lst.extend(Vector3DList.fromValues([(9, 9, 9)] * 10000)), VERTICES),
     # nothing left to show: the host may refuse the view or take it as empty, but never reads the
     # elements that the list has given up
-    pytest.param(lambda lst: lst.clear(), [(0, 0, 0)] * len(VERTICES), marks=pytest.mark.xfail(
-        strict=True, reason="len() of the view keeps its first length while its buffer export "
-                            "shrinks with the list; the host sizes its read by len()")),
+    (lambda lst: lst.clear(), [(0, 0, 0)] * len(VERTICES)),
 ])
 def test_a_view_of_a_changed_list_shows_only_the_live_buffer(mesh, change, seen):
     mesh.vertices.add(len(VERTICES))

@@ -49,7 +49,8 @@ def test_a_list_that_became_shorter_exports_what_it_holds():
     lst = cl.FloatList.fromValues([1, 2, 3, 4])
     view = lst.getMemoryView()
     lst.remove(1.0)
-    assert len(view) == 4
+    # len() agrees with the export: a caller that sizes its reads by len() stays inside the list
+    assert len(view) == 3
     with memoryview(view) as exported:
         assert described(view) == described(exported)
     assert view.tolist() == [2.0, 3.0, 4.0]

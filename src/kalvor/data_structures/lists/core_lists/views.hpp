@@ -116,7 +116,8 @@ inline char* itemAddress(ListViewObject* view, Py_ssize_t index) {
     return static_cast<char*>(view->operations->data(view->list)) + index * view->operations->itemSize;
 }
 
-inline Py_ssize_t length(PyObject* object) { return self(object)->items; }
+// What the buffer export holds too: a caller that sizes its reads by len() never reads past the list.
+inline Py_ssize_t length(PyObject* object) { return available(self(object)); }
 
 inline PyObject* item(PyObject* object, Py_ssize_t index) {
     char* address = itemAddress(self(object), index);
