@@ -110,6 +110,17 @@ class TestConstruction:
         assert _kvtest.viewRead(view, 1, 4) == struct.pack("f", 2.0)
         assert _kvtest.viewRead(view, len(source) - 1, 4) == struct.pack("f", 10**5 - 1)
 
+    def test_a_subclass_as_data_type(self):
+        # Its fromValues gives a list of the class it derives from.
+        class Floats(FloatList):
+            pass
+
+        source = Floats(2)
+        source.fill(4)
+        view = RawListStub(Floats, source, 1)
+        assert (view[1], view[2], _kvtest.viewGet(view, 2)) == (4.0, 1.0, ("default", 1.0))
+        assert RawListStub(Floats, 3, None)[0] == 3.0
+
     def test_default_conversion_errors_propagate(self):
         with pytest.raises(TypeError):
             RawListStub(FloatList, FloatList.fromValues([1]), "x")
@@ -117,7 +128,7 @@ class TestConstruction:
     @pytest.mark.parametrize("result", [
         lambda cls: None,
         lambda cls: [1.0],
-        lambda cls: FloatList.fromValues([1.0]),  # the base class, not the view's
+        lambda cls: DoubleList.fromValues([1.0]),  # another class's elements
         lambda cls: cls(),  # no element to point at
     ])
     def test_from_values_must_give_a_list_of_the_class_with_an_element(self, result):

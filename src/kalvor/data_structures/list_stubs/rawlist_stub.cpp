@@ -61,12 +61,21 @@ bool isReally(PyObject* value, PyObject* dataType) {
     return PyType_Check(dataType) && PyObject_TypeCheck(value, reinterpret_cast<PyTypeObject*>(dataType));
 }
 
+// The class whose elements a view of dataType hands out: dataType itself, or for a Python subclass the
+// native list class it derives from, whose fromValues gives lists of that class.
+PyTypeObject* elementClassOf(PyObject* dataType) {
+    auto* type = reinterpret_cast<PyTypeObject*>(dataType);
+    while (type->tp_flags & Py_TPFLAGS_HEAPTYPE) type = type->tp_base;
+    return type;
+}
+
 // Copies the default's one element into the view, so that nothing done afterwards to the list it came
 // from can move what get() hands out.
 bool takeDefault(RawListStubObject* view, PyObject* dataType, kv::Ref defaults) {
     if (!defaults) return false;
     RawListObject* list = asRawList(defaults.get());
-    int size = isReally(defaults.get(), dataType) ? list->table->getElementSize(list) : 0;
+    bool ofTheClass = PyType_Check(dataType) && PyObject_TypeCheck(defaults.get(), elementClassOf(dataType));
+    int size = ofTheClass ? list->table->getElementSize(list) : 0;
     bool fits = size > 0 && static_cast<std::size_t>(size) <= sizeof view->defaultStorage;
     if (!fits || list->table->getLength(list) < 1) {
         cannotConvert(defaults.get(), dataType);
