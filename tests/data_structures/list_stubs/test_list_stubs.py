@@ -77,6 +77,21 @@ class TestConstruction:
             RawListStub(5, [1, 2], 0)
         assert str(error.value) != "first argument has to be a subclass of RawList"
 
+    def test_a_class_lookalike_as_data_type(self):
+        # Passes the subclass test through __bases__, but is no class whose elements a view could hand out.
+        class Lookalike:
+            __bases__ = (FloatList,)
+            fromValues = staticmethod(FloatList.fromValues)
+
+        with pytest.raises(TypeError, match="^Cannot convert "):
+            RawListStub(Lookalike(), 5, 0)
+
+    @pytest.mark.parametrize("make", [lambda: ListStub.__new__(RawListStub),
+                                      lambda: ListStub.__new__(type("Sub", (RawListStub,), {}))])
+    def test_a_view_is_made_only_by_its_own_constructor(self, make):
+        with pytest.raises(TypeError, match="is not safe"):
+            make()
+
     def test_a_list_of_another_class_is_a_single_value(self):
         # The FloatList itself goes to the vector conversion as the one element.
         view = RawListStub(Vector3DList, FloatList.fromValues([1, 2, 3]), "ignored")
