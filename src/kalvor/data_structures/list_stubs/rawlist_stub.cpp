@@ -121,8 +121,8 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         view->elementSize = list->table->getElementSize(list);
         view->realListLength = list->table->getLength(list);
         // Consumers read elements of the default's size at every pointer get() hands out.
-        if (view->elementSize != asRawList(view->defaultElementList)->table->getElementSize(
-                                     asRawList(view->defaultElementList)))
+        RawListObject* defaults = asRawList(view->defaultElementList);
+        if (view->elementSize != defaults->table->getElementSize(defaults))
             return cannotConvert(listOrElement, dataType);
         Py_SETREF(view->realList, Py_NewRef(listOrElement));
     }
@@ -158,7 +158,7 @@ int traverse(PyObject* object, visitproc visit, void* arg) {
     return 0;
 }
 
-// Breaking a cycle leaves a view of its default element alone, which get() holds in the view.
+// Breaking a cycle leaves a view of its default element alone: get() needs neither list for that.
 int clear(PyObject* object) {
     RawListStubObject* view = self(object);
     view->realListLength = 0;
