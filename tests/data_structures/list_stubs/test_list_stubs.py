@@ -12,6 +12,7 @@ from kalvor.data_structures.lists.core_lists import DoubleList, FloatList, Matri
 from kalvor.data_structures.lists.rawlist import RawList
 
 LIST_STUB = "kalvor.data_structures.list_stubs.list_stub.ListStub"
+FLOAT_LIST = "kalvor.data_structures.lists.core_lists.FloatList"
 
 
 @pytest.fixture
@@ -189,9 +190,9 @@ class TestDefaultElement:
     @pytest.mark.parametrize("listOrElement", [(1, 2, 3), Vectors(4)])
     def test_a_default_list_of_another_class_is_refused(self, monkeypatch, listOrElement):
         # A FloatList's one element has 4 bytes; a consumer of a vector view reads 12.
-        monkeypatch.setattr(Vectors, "fromValues", classmethod(lambda cls, values: FloatList.fromValues([1])))
-        with pytest.raises(TypeError, match="^Cannot convert kalvor.data_structures.lists.core_lists.FloatList "
-                                            "to Vectors$"):
+        floats = classmethod(lambda cls, values: FloatList.fromValues([1]))
+        monkeypatch.setattr(Vectors, "fromValues", floats)
+        with pytest.raises(TypeError, match=f"^Cannot convert {FLOAT_LIST} to Vectors$"):
             RawListStub(Vectors, listOrElement, (0, 0, 0))
 
     @pytest.mark.parametrize("change", [

@@ -28,13 +28,13 @@ inline constexpr std::size_t kMaxElementSize = 64;
 struct RawListStubObject {
     ListStubObject base;
     PyObject* realList;            // the wrapped list, or None for a single value
-    PyObject* defaultElementList;  // what the class's fromValues gave for the default; get() never points into it
+    PyObject* defaultElementList;  // what the class's fromValues gave; get() never points into it
     char* arrayStart;              // the wrapped list's buffer at construction; get() reads the current one
     void* defaultElement;          // points at defaultStorage
     long realListLength;           // the wrapped list's length at construction: the suggested length
     long elementSize;              // 0 for a single value
     // A copy of the default element, so nothing done to defaultElementList can move what get() hands
-    // out. Instances are only as aligned as the interpreter's allocator makes them.
+    // out; zero past the element. Instances are only as aligned as the interpreter's allocator makes them.
     alignas(alignof(std::max_align_t)) unsigned char defaultStorage[kMaxElementSize];
 
     const RawListStubTable* table() const {
