@@ -1,5 +1,6 @@
 // Native faces of the list views: get() and getSuggestedLength() through the views' own tables.
 #include "kalvor/data_structures/list_stubs/rawlist_stub.hpp"
+#include "kalvor/data_structures/lists/rawlist.hpp"
 #include "kvtest.hpp"
 
 namespace kvtest {
@@ -28,7 +29,8 @@ PyObject* getSuggestedLength(PyObject*, PyObject* value) {
     return PyLong_FromLong(view->table->getSuggestedLength(view));
 }
 
-// ("list", offset in elements) inside the wrapped buffer, ("default", value) for the default element.
+// ("list", offset in elements) inside the wrapped list's current buffer, ("default", value) for the
+// default element.
 PyObject* get(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (nargs != 2) return kv::raise(PyExc_TypeError, "usage: get(view, index)");
     auto* view = expect<RawListStubObject>(args[0], rawListStubType);
@@ -41,7 +43,9 @@ PyObject* get(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         if (!value) return nullptr;
         return Py_BuildValue("(sO)", "default", value.get());
     }
-    long offset = (static_cast<char*>(pointer) - view->arrayStart) / view->elementSize;
+    auto* list = reinterpret_cast<kalvor::rawlist::RawListObject*>(view->realList);
+    long offset = (static_cast<char*>(pointer) - static_cast<char*>(list->table->getPointer(list))) /
+                  view->elementSize;
     return Py_BuildValue("(sl)", "list", offset);
 }
 

@@ -1,14 +1,18 @@
 import gc
 import struct
+import weakref
 
 import pytest
 
 import _kvtest
+from mathutils import Matrix
 from kalvor.data_structures.list_stubs.list_stub import ListStub
 from kalvor.data_structures.list_stubs.rawlist_stub import RawListStub
-from kalvor.data_structures.lists.core_lists import DoubleList, FloatList, Vector3DList
+from kalvor.data_structures.lists.core_lists import DoubleList, FloatList, Matrix4x4List, Vector3DList
+from kalvor.data_structures.lists.rawlist import RawList
 
 LIST_STUB = "kalvor.data_structures.list_stubs.list_stub.ListStub"
+FLOAT_LIST = "kalvor.data_structures.lists.core_lists.FloatList"
 
 
 @pytest.fixture
@@ -74,6 +78,21 @@ class TestConstruction:
             RawListStub(5, [1, 2], 0)
         assert str(error.value) != "first argument has to be a subclass of RawList"
 
+    def test_a_class_lookalike_as_data_type(self):
+        # Passes the subclass test through __bases__, but is no class whose elements a view could hand out.
+        class Lookalike:
+            __bases__ = (FloatList,)
+            fromValues = staticmethod(FloatList.fromValues)
+
+        with pytest.raises(TypeError, match="^Cannot convert "):
+            RawListStub(Lookalike(), 5, 0)
+
+    @pytest.mark.parametrize("make", [lambda: ListStub.__new__(RawListStub),
+                                      lambda: ListStub.__new__(type("Sub", (RawListStub,), {}))])
+    def test_a_view_is_made_only_by_its_own_constructor(self, make):
+        with pytest.raises(TypeError, match="is not safe"):
+            make()
+
     def test_a_list_of_another_class_is_a_single_value(self):
         # The FloatList itself goes to the vector conversion as the one element.
         view = RawListStub(Vector3DList, FloatList.fromValues([1, 2, 3]), "ignored")
@@ -107,19 +126,36 @@ class TestConstruction:
         assert _kvtest.viewRead(view, 1, 4) == struct.pack("f", 2.0)
         assert _kvtest.viewRead(view, len(source) - 1, 4) == struct.pack("f", 10**5 - 1)
 
+    def test_a_subclass_as_data_type(self):
+        # Its fromValues gives a list of the class it derives from.
+        class Floats(FloatList):
+            pass
+
+        source = Floats(2)
+        source.fill(4)
+        view = RawListStub(Floats, source, 1)
+        assert (view[1], view[2], _kvtest.viewGet(view, 2)) == (4.0, 1.0, ("default", 1.0))
+        assert RawListStub(Floats, 3, None)[0] == 3.0
+
     def test_default_conversion_errors_propagate(self):
         with pytest.raises(TypeError):
             RawListStub(FloatList, FloatList.fromValues([1]), "x")
 
-    @pytest.mark.parametrize("result", [None, [1.0], FloatList()])
-    def test_from_values_must_give_a_list_with_an_element(self, result):
+    @pytest.mark.parametrize("result", [
+        lambda cls: None,
+        lambda cls: [1.0],
+        lambda cls: DoubleList.fromValues([1.0]),  # another class's elements
+        lambda cls: cls(),  # no element to point at
+    ])
+    def test_from_values_must_give_a_list_of_the_class_with_an_element(self, result):
         class Odd(FloatList):
             @classmethod
             def fromValues(cls, values):
-                return result
+                return result(cls)
 
-        with pytest.raises(TypeError, match="^Cannot convert "):
-            RawListStub(Odd, 1.0, 0)
+        for listOrElement in (1.0, Odd(2)):
+            with pytest.raises(TypeError, match="^Cannot convert "):
+                RawListStub(Odd, listOrElement, 0)
 
     def test_views_keep_their_lists_alive_and_are_collected(self):
         source = FloatList.fromValues([1, 2])
@@ -132,10 +168,91 @@ class TestConstruction:
         class Keeping(RawListStub):
             pass
 
-        view = Keeping(FloatList, FloatList.fromValues([1]), 0)
+        class Floats(FloatList):
+            pass
+
+        source = Floats(1)
+        view = Keeping(FloatList, source, 0)
         view.me = view
-        del view
+        gone = [weakref.ref(view), weakref.ref(source)]
+        del view, source
         gc.collect()
+        assert [ref() for ref in gone] == [None, None]
+
+
+class Vectors(Vector3DList):
+    pass
+
+
+class TestDefaultElement:
+    """The default element is held by the view: nothing done to the list it came from can move it."""
+
+    @pytest.mark.parametrize("listOrElement", [(1, 2, 3), Vectors(4)])
+    def test_a_default_list_of_another_class_is_refused(self, monkeypatch, listOrElement):
+        # A FloatList's one element has 4 bytes; a consumer of a vector view reads 12.
+        floats = classmethod(lambda cls, values: FloatList.fromValues([1]))
+        monkeypatch.setattr(Vectors, "fromValues", floats)
+        with pytest.raises(TypeError, match=f"^Cannot convert {FLOAT_LIST} to Vectors$"):
+            RawListStub(Vectors, listOrElement, (0, 0, 0))
+
+    @pytest.mark.parametrize("change", [
+        lambda kept: kept.fill(Matrix.Translation((1, 2, 3))),
+        lambda kept: kept.extend([Matrix()] * 10**4),
+        lambda kept: kept.clear(),
+    ], ids=["fill", "grow", "clear"])
+    def test_changing_the_default_list_leaves_the_default(self, change):
+        kept = []
+
+        class Matrices(Matrix4x4List):
+            @classmethod
+            def fromValues(cls, values):
+                result = cls(1)
+                result.fill(values[0])
+                kept.append(result)
+                return result
+
+        view = RawListStub(Matrices, Matrices(0), Matrix.Identity(4))
+        assert [o for o in gc.get_referents(view) if o is kept[0]] == kept
+        change(kept[0])
+        identity = struct.pack("16f", *(float(i % 5 == 0) for i in range(16)))
+        assert _kvtest.viewRead(view, 0, 64) == _kvtest.viewRead(view, -1, 64) == identity
+
+
+class TestChangingTheWrappedList:
+    """get() reads the wrapped list as it is now; the suggested length stays the one at construction."""
+
+    def test_growing_and_clearing_between_gets(self, three):
+        source = next(o for o in gc.get_referents(three) if isinstance(o, FloatList) and len(o) == 3)
+        source.extend(range(4, 10**5))  # moves the buffer
+        assert _kvtest.viewRead(three, 0, 4) == struct.pack("f", 1)
+        assert _kvtest.viewRead(three, 10**5 - 2, 4) == struct.pack("f", 10**5 - 1)
+        assert _kvtest.viewGet(three, 3) == ("list", 3) and three[3] == 4.0
+        source.clear()
+        assert [_kvtest.viewGet(three, i) for i in (0, 2, 10)] == [("default", 0.0)] * 3
+        assert three[0] == 0.0
+        source.append(7)
+        assert _kvtest.viewRead(three, 0, 4) == struct.pack("f", 7)
+        assert _kvtest.viewGet(three, 1) == ("default", 0.0)
+        assert _kvtest.getSuggestedLength(three) == ListStub.getMaxLength(three) == 3
+
+    def test_mixed_classes_under_one_data_type_are_refused(self):
+        # Instances of one RawList subclass can still have different element sizes.
+        class Mixed(RawList):
+            @classmethod
+            def fromValues(cls, values):
+                result = MixedVectors(1)
+                result.fill(values[0])
+                return result
+
+        class MixedVectors(Mixed, Vector3DList):
+            pass
+
+        class MixedFloats(Mixed, FloatList):
+            pass
+
+        assert RawListStub(Mixed, MixedVectors(2), (1, 2, 3))[5] == Vector3DList.fromValues([(1, 2, 3)])[0]
+        with pytest.raises(TypeError, match="^Cannot convert MixedFloats to Mixed$"):
+            RawListStub(Mixed, MixedFloats(3), (1, 2, 3))
 
 
 class TestMaxLength:

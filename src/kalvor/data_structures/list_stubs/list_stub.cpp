@@ -7,9 +7,15 @@ namespace {
 
 PyTypeObject listStubType = kv::makeType(kv::qualified<kModule, "ListStub">, sizeof(ListStubObject));
 
-long suggestedLength(ListStubObject*) { return 0; }
+long getSuggestedLength(ListStubObject*) { return 0; }
 
-constexpr ListStubTable listStubTable{suggestedLength};
+constexpr ListStubTable makeTable() {
+    ListStubTable t{};
+    t.getSuggestedLength = getSuggestedLength;
+    return t;
+}
+
+constexpr ListStubTable listStubTable = makeTable();
 
 PyObject* construct(PyTypeObject* type, PyObject*, PyObject*) {
     PyObject* self = type->tp_alloc(type, 0);
@@ -17,7 +23,7 @@ PyObject* construct(PyTypeObject* type, PyObject*, PyObject*) {
     return self;
 }
 
-PyObject* getMaxLength(PyObject*, PyObject* const* views, Py_ssize_t count, PyObject* kwnames) {
+PyObject* pyGetMaxLength(PyObject*, PyObject* const* views, Py_ssize_t count, PyObject* kwnames) {
     if (!kv::noKeywords("getMaxLength", kwnames)) return nullptr;
     long longest = 0;
     for (Py_ssize_t i = 0; i < count; ++i) {
@@ -31,7 +37,7 @@ PyObject* getMaxLength(PyObject*, PyObject* const* views, Py_ssize_t count, PyOb
 }
 
 PyMethodDef methods[] = {
-    {"getMaxLength", kv::method(getMaxLength), METH_FASTCALL | METH_KEYWORDS | METH_CLASS, nullptr},
+    {"getMaxLength", kv::method(pyGetMaxLength), METH_FASTCALL | METH_KEYWORDS | METH_CLASS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -3,6 +3,8 @@
 #include "kalvor/data_structures/lists/rawlist.hpp"
 #include "kit/kit.hpp"
 
+#include <cstring>
+
 namespace kalvor::rawlist_stub {
 namespace {
 
@@ -14,33 +16,88 @@ PyTypeObject rawListStubType = kv::makeType(kv::qualified<kModule, "RawListStub"
 PyTypeObject* listStubType = nullptr;
 PyTypeObject* rawListType = nullptr;
 
+kv::Constant fromValuesName{kv::intern<"fromValues">};
+kv::Constant noArguments{kv::emptyTuple};
+
 RawListStubObject* self(PyObject* object) { return reinterpret_cast<RawListStubObject*>(object); }
+RawListObject* asRawList(PyObject* object) { return reinterpret_cast<RawListObject*>(object); }
 
-long suggestedLength(ListStubObject* view) { return reinterpret_cast<RawListStubObject*>(view)->realListLength; }
-
-// A bounds test and one multiply-add: the element type is never consulted.
-void* get(RawListStubObject* view, long index) {
-    if (index < 0 || index >= view->realListLength) return view->defaultElement;
-    return view->arrayStart + index * view->elementSize;
+// The wrapped list, or null for a single value.
+RawListObject* wrapped(const RawListStubObject* view) {
+    return view->realList == Py_None ? nullptr : asRawList(view->realList);
 }
 
-constexpr RawListStubTable rawListStubTable{{suggestedLength}, get};
+long getSuggestedLength(ListStubObject* view) {
+    return reinterpret_cast<RawListStubObject*>(view)->realListLength;
+}
+
+// The wrapped list's buffer and length are read at each call: the loop calling get() may have run
+// Python code that grew or cleared the list since the view was made.
+void* get(RawListStubObject* view, long index) {
+    RawListObject* list = wrapped(view);
+    if (list == nullptr || index < 0 || index >= list->table->getLength(list)) return view->defaultElement;
+    return static_cast<char*>(list->table->getPointer(list)) + index * view->elementSize;
+}
+
+constexpr RawListStubTable makeTable() {
+    RawListStubTable t{};
+    t.getSuggestedLength = getSuggestedLength;
+    t.get = get;
+    return t;
+}
+
+constexpr RawListStubTable rawListStubTable = makeTable();
 
 constexpr kv::Signature<3> signature{"RawListStub", {"dataType", "listOrElement", "defaultElement"}, 3};
 
-PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    std::array<PyObject*, 3> bound;
-    if (!signature.bind(args, kwargs, bound)) return nullptr;
-    auto [dataType, listOrElement, defaultElement] = bound;
+PyObject* cannotConvert(PyObject* value, PyObject* dataType) {
+    return kv::raiseCannotConvert(value, PyType_Check(dataType) ? reinterpret_cast<PyTypeObject*>(dataType)
+                                                                : rawListType);
+}
 
-    kv::Ref empty = kv::Ref::steal(PyTuple_New(0));
-    if (!empty) return nullptr;
-    kv::Ref object = kv::Ref::steal(listStubType->tp_new(type, empty.get(), nullptr));
+// isinstance() believes a __class__ the object claims; get() hands out addresses by the element size
+// of the list, so only an object whose real class is dataType counts.
+bool isReally(PyObject* value, PyObject* dataType) {
+    return PyType_Check(dataType) && PyObject_TypeCheck(value, reinterpret_cast<PyTypeObject*>(dataType));
+}
+
+// The class whose elements a view of dataType hands out: dataType itself, or for a Python subclass the
+// native list class it derives from, whose fromValues gives lists of that class.
+PyTypeObject* elementClassOf(PyObject* dataType) {
+    auto* type = reinterpret_cast<PyTypeObject*>(dataType);
+    while (type->tp_flags & Py_TPFLAGS_HEAPTYPE) type = type->tp_base;
+    return type;
+}
+
+// Copies the default's one element into the view, so that nothing done afterwards to the list it came
+// from can move what get() hands out.
+bool takeDefault(RawListStubObject* view, PyObject* dataType, kv::Ref defaults) {
+    if (!defaults) return false;
+    RawListObject* list = asRawList(defaults.get());
+    bool ofTheClass = PyType_Check(dataType) && PyObject_TypeCheck(defaults.get(), elementClassOf(dataType));
+    int size = ofTheClass ? list->table->getElementSize(list) : 0;
+    bool fits = size > 0 && static_cast<std::size_t>(size) <= sizeof view->defaultStorage;
+    if (!fits || list->table->getLength(list) < 1) {
+        cannotConvert(defaults.get(), dataType);
+        return false;
+    }
+    std::memcpy(view->defaultStorage, list->table->getPointer(list), static_cast<std::size_t>(size));
+    Py_SETREF(view->defaultElementList, defaults.release());
+    return true;
+}
+
+PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    std::array<PyObject*, 3> arguments;
+    if (!signature.bind(args, kwargs, arguments)) return nullptr;
+    auto [dataType, listOrElement, defaultElement] = arguments;
+
+    kv::Ref object = kv::Ref::steal(listStubType->tp_new(type, noArguments.get(), nullptr));
     if (!object) return nullptr;
     RawListStubObject* view = self(object.get());
     view->base.table = &rawListStubTable;
     view->realList = Py_NewRef(Py_None);
     view->defaultElementList = Py_NewRef(Py_None);
+    view->defaultElement = view->defaultStorage;
 
     int isSubclass = PyObject_IsSubclass(dataType, kv::asObject(rawListType));
     if (isSubclass < 0) return nullptr;
@@ -48,48 +105,38 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 
     int isInstance = PyObject_IsInstance(listOrElement, dataType);
     if (isInstance < 0) return nullptr;
-    PyObject* defaultValue = defaultElement;
-    // isinstance() believes a __class__ the object claims; get() hands out addresses by the element
-    // size of the list, so only a list that really is of dataType is wrapped.
-    if (isInstance && PyType_Check(dataType) &&
-        PyObject_TypeCheck(listOrElement, reinterpret_cast<PyTypeObject*>(dataType))) {
-        Py_SETREF(view->realList, Py_NewRef(listOrElement));
-        auto* list = reinterpret_cast<RawListObject*>(listOrElement);
+    bool wrapping = isInstance && isReally(listOrElement, dataType);
+    kv::Ref values = kv::Ref::steal(PyList_New(1));
+    if (!values) return nullptr;
+    PyList_SET_ITEM(values.get(), 0, Py_NewRef(wrapping ? defaultElement : listOrElement));
+    kv::Ref fromValues = kv::Ref::steal(PyObject_GetAttr(dataType, fromValuesName.get()));
+    if (!fromValues) return nullptr;
+    if (!takeDefault(view, dataType, kv::Ref::steal(PyObject_CallOneArg(fromValues.get(), values.get()))))
+        return nullptr;
+
+    if (wrapping) {
+        // Taken after the default's conversion, which may have run Python code that changed the list.
+        RawListObject* list = asRawList(listOrElement);
         view->arrayStart = static_cast<char*>(list->table->getPointer(list));
         view->elementSize = list->table->getElementSize(list);
         view->realListLength = list->table->getLength(list);
-    } else {
-        defaultValue = listOrElement;
-    }
-
-    kv::Ref values = kv::Ref::steal(PyList_New(1));
-    if (!values) return nullptr;
-    PyList_SET_ITEM(values.get(), 0, Py_NewRef(defaultValue));
-    kv::Ref fromValues = kv::Ref::steal(PyObject_GetAttrString(dataType, "fromValues"));
-    if (!fromValues) return nullptr;
-    kv::Ref defaults = kv::Ref::steal(PyObject_CallOneArg(fromValues.get(), values.get()));
-    if (!defaults) return nullptr;
-    // get() points into this list, so it must really hold an element.
-    auto* defaultsList = reinterpret_cast<RawListObject*>(defaults.get());
-    if (!PyObject_TypeCheck(defaults.get(), rawListType) || defaultsList->table->getLength(defaultsList) < 1)
-        return kv::raiseCannotConvert(defaults.get(), rawListType);
-    view->defaultElement = defaultsList->table->getPointer(defaultsList);
-    Py_SETREF(view->defaultElementList, defaults.release());
-    // The default's conversion may have run Python code that moved or resized the wrapped buffer.
-    if (view->arrayStart != nullptr) {
-        auto* list = reinterpret_cast<RawListObject*>(view->realList);
-        view->arrayStart = static_cast<char*>(list->table->getPointer(list));
-        view->realListLength = list->table->getLength(list);
+        // Consumers read elements of the default's size at every pointer get() hands out.
+        RawListObject* defaults = asRawList(view->defaultElementList);
+        if (view->elementSize != defaults->table->getElementSize(defaults))
+            return cannotConvert(listOrElement, dataType);
+        Py_SETREF(view->realList, Py_NewRef(listOrElement));
     }
     return object.release();
 }
 
 // Inside the wrapped list its own indexing; anywhere else, negative indices included, the default.
+// The range is the list's current one, as for get().
 PyObject* item(RawListStubObject* view, long index) {
-    kv::Ref key = kv::Ref::steal(PyLong_FromLong(index >= 0 && index < view->realListLength ? index : 0));
+    RawListObject* list = wrapped(view);
+    bool inside = list != nullptr && index >= 0 && index < list->table->getLength(list);
+    kv::Ref key = kv::Ref::steal(PyLong_FromLong(inside ? index : 0));
     if (!key) return nullptr;
-    PyObject* source = index >= 0 && index < view->realListLength ? view->realList : view->defaultElementList;
-    return PyObject_GetItem(source, key.get());
+    return PyObject_GetItem(inside ? view->realList : view->defaultElementList, key.get());
 }
 
 PyObject* subscript(PyObject* object, PyObject* key) {
@@ -111,12 +158,14 @@ int traverse(PyObject* object, visitproc visit, void* arg) {
     return 0;
 }
 
-// Breaking a cycle drops the wrapped list; the default element stays, since get() points into it.
+// Breaking a cycle leaves a view of its default element alone: get() needs neither list for that.
 int clear(PyObject* object) {
     RawListStubObject* view = self(object);
     view->realListLength = 0;
+    view->elementSize = 0;
     view->arrayStart = nullptr;
     Py_SETREF(view->realList, Py_NewRef(Py_None));
+    Py_SETREF(view->defaultElementList, Py_NewRef(Py_None));
     return 0;
 }
 
@@ -131,6 +180,7 @@ PyMappingMethods mapping{};
 PySequenceMethods sequence{};
 
 bool startUp(PyObject* module) {
+    if (!kv::makeConstants({&fromValuesName, &noArguments})) return false;
     kv::Sibling listStub(list_stub::kModule);
     const ListStubTable* baseTable = nullptr;
     if (!kv::bindType<ListStubObject>(listStub, "ListStub", listStubType, baseTable)) return false;
