@@ -16,3 +16,7 @@ kalvor_module(kalvor.math.quaternion SOURCES ${K}/math/quaternion.cpp)
 # List views
 kalvor_module(kalvor.data_structures.list_stubs.list_stub SOURCES ${K}/data_structures/list_stubs/list_stub.cpp)
 kalvor_module(kalvor.data_structures.list_stubs.rawlist_stub SOURCES ${K}/data_structures/list_stubs/rawlist_stub.cpp)
+
+# Falloffs
+kalvor_module(kalvor.data_structures.falloffs.falloff_core SOURCES ${K}/data_structures/falloffs/falloff_core.cpp)
+kalvor_module(kalvor.nodes.falloff.uniform_falloff SOURCES ${K}/nodes/falloff/uniform_falloff.cpp)
