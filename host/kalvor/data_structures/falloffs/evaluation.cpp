@@ -284,8 +284,8 @@ PyObject* pyEvaluateIndices(PyObject* evaluator, PyObject* indices) {
     kv::Ref results = kv::Ref::steal(PyList_New(0));
     if (!results) return nullptr;
     while (kv::Ref item = kv::Ref::steal(PyIter_Next(iterator.get()))) {
-        std::int64_t index;
-        if (!kv::toInt64(item.get(), index)) return nullptr;
+        Py_ssize_t index;
+        if (!kv::toIndex(item.get(), index)) return nullptr;
         Matrix4 zero{};
         kv::Ref value = kv::Ref::steal(PyFloat_FromDouble(evaluate(self(evaluator), &zero, index)));
         if (!value || PyList_Append(results.get(), value.get()) < 0) return nullptr;
