@@ -83,12 +83,10 @@ double sumEvaluate(CompoundFalloffObject* falloff, double* results) {
     return sum;
 }
 
-// A new list each call, as compounds hand them out; None when built with None.
+// The very list it was built with (a careless compound could hand out its own list), or None.
 PyObject* sumDependencies(CompoundFalloffObject* falloff) {
     PyObject* children = requireChild(reinterpret_cast<SumCompound*>(falloff)->children, "children");
-    if (children == nullptr) return nullptr;
-    if (children == Py_None) return Py_NewRef(Py_None);
-    return PySequence_List(children);
+    return children != nullptr ? Py_NewRef(children) : nullptr;
 }
 
 PyObject* sumRequirements(CompoundFalloffObject* falloff) {

@@ -107,8 +107,14 @@ double evaluate(FalloffEvaluatorObject* self, void* element, std::int64_t index)
         program->running = false;
         return result;
     }
-    std::vector<double> scratch(program->scratch.size());
-    return run(*program, element, index, scratch.data());
+    try {
+        std::vector<double> scratch(program->scratch.size());
+        return run(*program, element, index, scratch.data());
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+        kv::reportUnraisable(kv::qualified<kModule, "FalloffEvaluator", "evaluate">);
+        return 0.0;
+    }
 }
 
 FalloffEvaluatorTable evaluatorTable{};
@@ -172,7 +178,6 @@ private:
         std::vector<std::size_t> children;
         std::vector<char> clamps;
         for (Py_ssize_t i = 0; i < count; ++i) {
-            // Items are read afresh: a requirement's truth test may run Python code.
             int clamp = PyObject_IsTrue(PySequence_Fast_GET_ITEM(requirements.get(), i));
             if (clamp < 0) return kFailed;
             if (Py_EnterRecursiveCall(" while compiling a falloff")) return kFailed;
@@ -188,7 +193,8 @@ private:
         return add({Py_NewRef(falloff), true, false, first, children.size()}, falloff);
     }
 
-    // A list or tuple the caller holds while reading it; None and other objects are refused.
+    // A tuple copy of the returned list: a requirement's truth test runs Python code, which must not
+    // change what is being read. None and other objects are refused.
     static kv::Ref sequence(PyObject* result, const char* operation) {
         kv::Ref owned = kv::Ref::steal(result);
         if (!owned) return owned;
@@ -197,7 +203,7 @@ private:
                          Py_TYPE(owned.get())->tp_name);
             return kv::Ref();
         }
-        return kv::Ref::steal(PySequence_Fast(owned.get(), operation));
+        return kv::Ref::steal(PySequence_Tuple(owned.get()));
     }
 
     std::size_t add(Step step, PyObject* falloff) {
@@ -253,19 +259,43 @@ Program& programOf(PyObject* object) { return *static_cast<Program*>(self(object
 
 // The elements are read where they lie; the list is pinned meanwhile, and its length read afresh,
 // since a leaf may run Python code that changes it.
+PyObject* toPyList(const std::vector<double>& strengths) {
+    kv::Ref results = kv::Ref::steal(PyList_New(static_cast<Py_ssize_t>(strengths.size())));
+    if (!results) return nullptr;
+    for (std::size_t i = 0; i < strengths.size(); ++i) {
+        PyObject* value = PyFloat_FromDouble(strengths[i]);
+        if (value == nullptr) return nullptr;
+        PyList_SET_ITEM(results.get(), static_cast<Py_ssize_t>(i), value);
+    }
+    return results.release();
+}
+
+// Holds the list's buffer in place while the evaluator reads it.
+class Pin {
+public:
+    explicit Pin(Py_ssize_t& exports) : exports_(exports) { ++exports_; }
+    ~Pin() { --exports_; }
+    Pin(const Pin&) = delete;
+    Pin& operator=(const Pin&) = delete;
+
+private:
+    Py_ssize_t& exports_;
+};
+
 template <class E>
 PyObject* evaluateElements(PyObject* evaluator, core_lists::ListObject<E>* list) {
-    kv::Ref results = kv::Ref::steal(PyList_New(0));
-    if (!results) return nullptr;
-    ++list->exports;
-    bool ok = true;
-    for (Py_ssize_t i = 0; ok && i < list->length; ++i) {
-        double strength = evaluate(self(evaluator), list->data + i, i);
-        kv::Ref value = kv::Ref::steal(PyFloat_FromDouble(strength));
-        ok = value && PyList_Append(results.get(), value.get()) == 0;
+    try {
+        std::vector<double> strengths;
+        strengths.reserve(static_cast<std::size_t>(list->length));
+        {
+            Pin pin(list->exports);
+            for (Py_ssize_t i = 0; i < list->length; ++i)
+                strengths.push_back(evaluate(self(evaluator), list->data + i, i));
+        }
+        return toPyList(strengths);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
     }
-    --list->exports;
-    return ok ? results.release() : nullptr;
 }
 
 PyObject* pyEvaluateList(PyObject* evaluator, PyObject* list) {

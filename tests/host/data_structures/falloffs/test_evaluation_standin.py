@@ -139,6 +139,19 @@ class TestCompounds:
             create(_kvtest.SumFalloff([constant(1)], [Untruthful()]), "Location")
 
 
+    def test_a_requirement_that_empties_the_dependency_list_while_read(self):
+        children = [constant(1.0), constant(2.0), constant(3.0)]
+
+        class Emptying:
+            def __bool__(self):
+                children.clear()
+                return True
+
+        compound = _kvtest.SumFalloff(children, [Emptying(), False, False])
+        evaluator = create(compound, "Location")
+        assert evaluator is not None and children == []
+
+
 class TestClampFlag:
     @pytest.mark.parametrize("value, expected", [(2.5, 1.0), (-3.0, 0.0), (0.25, 0.25),
                                                  (math.nan, 0.0), (-0.0, -0.0), (math.inf, 1.0)])
