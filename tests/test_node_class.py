@@ -11,6 +11,7 @@ from bpy.props import EnumProperty
 from kalvor import events
 from kalvor.base_types import KalvorNode
 from kalvor.execution import createFromSearch, runNode
+from mathutils import Vector
 
 
 @pytest.fixture(scope="module")
@@ -72,6 +73,11 @@ def test_function_name_form(nodes):
     node.mode = "TWO"
     assert runNode(node, {"a": 2.0}) == {"result": 6.0}
     assert node.draw_label() == "Mode TWO"
+
+
+def test_socket_options_of_every_value_kind(nodes):
+    node = nodes.LinesNode()
+    assert [s.value for s in node.inputs] == [1.5, Vector((1, 0, 0)), Vector((0.5, 2.0, 1.0))]
 
 
 def test_code_form_embeds_properties_through_repr(nodes):

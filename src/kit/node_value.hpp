@@ -24,12 +24,14 @@ public:
     NodeValue(PyObject* object) : kind_(Kind::Object), object_(object) {}
 
     // (x, y, z) of integers or of floats, as socket values of vectors are written.
-    static NodeValue triple(long long x, long long y, long long z) {
+    template <std::integral T>
+    static NodeValue triple(T x, T y, T z) {
         NodeValue value(Kind::IntegerTriple);
         value.integers_[0] = x, value.integers_[1] = y, value.integers_[2] = z;
         return value;
     }
-    static NodeValue triple(double x, double y, double z) {
+    template <std::floating_point T>
+    static NodeValue triple(T x, T y, T z) {
         NodeValue value(Kind::RealTriple);
         value.reals_[0] = x, value.reals_[1] = y, value.reals_[2] = z;
         return value;

@@ -73,6 +73,8 @@ const PyMethodDef modeComputed[] = {
 
 PyObject* linesCreate(PyObject* node, PyObject*) {
     if (!kv::newInput(node, "Float", "A", "a", {{"value", 1.5}}) ||
+        !kv::newInput(node, "Vector", "Direction", "direction", {{"value", kv::NodeValue::triple(1, 0, 0)}}) ||
+        !kv::newInput(node, "Vector", "Scale", "scale", {{"value", kv::NodeValue::triple(0.5, 2.0, 1.0)}}) ||
         !kv::newOutput(node, "Float", "Result", "result"))
         return nullptr;
     return kv::newNone();
