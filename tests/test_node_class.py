@@ -87,6 +87,32 @@ def test_code_form_embeds_properties_through_repr(nodes):
     assert runNode(node, {"a": 2.7}) == {"result": "__import__('os').getcwd()" * 2}
 
 
+def test_lazy_lines_read_the_node_while_iterated(nodes):
+    node = nodes.LazyNode()
+    lines = node.getExecutionCode()
+    assert iter(lines) is lines and next(lines) == "result = a"
+    node.double = True
+    assert list(lines) == ["result = result * 2"] and list(lines) == []
+    assert runNode(node, {"a": 4.0}) == {"result": 8.0}
+    node.double = False
+    assert runNode(node, {"a": 4.0}) == {"result": 4.0}
+
+
+def test_lazy_lines_pass_errors_and_keep_the_node_alive(nodes):
+    import gc
+
+    class Broken(nodes.LazyNode):
+        @property
+        def double(self):
+            raise LookupError("no double")
+
+    lines = Broken().getExecutionCode()
+    gc.collect()
+    assert next(lines) == "result = a"
+    with pytest.raises(LookupError):
+        next(lines)
+
+
 def test_execute_form_with_groups_and_two_outputs(nodes):
     node = nodes.PairNode()
     assert [s.identifier for s in node.inputs] == ["value"] and node.inputs[0].value == 2.0

@@ -13,9 +13,21 @@ def register_class(cls):
             cls.__name__))
     for klass in reversed(cls.__mro__):
         for attribute, value in klass.__dict__.get("__annotations__", {}).items():
-            if isinstance(value, props._PropertyDeferred):
+            if isinstance(value, props._PropertyDeferred) and _declaredBy(cls, attribute) is klass:
                 setattr(cls, attribute, props.NodeProperty(attribute, value))
     cls._kvRegistered = True
+
+
+def _declaredBy(cls, attribute):
+    """The most derived class that names the attribute; a registered property counts as its
+    annotation's, so a subclass's own definition of the name wins over an inherited annotation."""
+    for klass in cls.__mro__:
+        value = klass.__dict__.get(attribute)
+        if isinstance(value, props.NodeProperty):
+            continue
+        if value is not None or attribute in klass.__dict__.get("__annotations__", {}):
+            return klass
+    return None
 
 
 def unregister_class(cls):

@@ -20,8 +20,10 @@
 // creates them when the class is registered. Methods are the module's native functions, bound as
 // instance methods: `self` is the node, checked to be an instance of the class. Computed entries are
 // read-only Python properties whose getter is a METH_NOARGS function of the node (both tables are the module's static arrays: the class keeps pointing at them). Attributes are
-// further class attributes (bl_width_default, dynamicLabelType, searchTags, tables).
+// further class attributes (bl_width_default, dynamicLabelType, searchTags, tables). The socket
+// calls of create are in node_sockets.hpp, lazily produced execution lines in node_lines.hpp.
 #pragma once
+#include "kit/node_lines.hpp"
 #include "kit/node_sockets.hpp"
 #include "kit/node_value.hpp"
 

@@ -96,6 +96,30 @@ const PyMethodDef linesMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+// "result = a", then "result = result * 2" only if `double` is set when that line is reached.
+PyObject* nextLazyLine(PyObject* node, int& step) {
+    switch (step++) {
+    case 0: return PyUnicode_FromString("result = a");
+    case 1: {
+        kv::Ref twice = kv::Ref::steal(PyObject_GetAttrString(node, "double"));
+        if (!twice) return nullptr;
+        int truth = PyObject_IsTrue(twice.get());
+        if (truth < 0) return nullptr;
+        if (truth) return PyUnicode_FromString("result = result * 2");
+        return nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+PyObject* lazyCode(PyObject* node, PyObject*) { return kv::lazyLines(node, nextLazyLine); }
+
+const PyMethodDef lazyMethods[] = {
+    {"create", kv::method(linesCreate), METH_NOARGS, nullptr},
+    {"getExecutionCode", kv::method(lazyCode), METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 PyObject* pairCreate(PyObject* node, PyObject*) {
     kv::Ref useList = kv::Ref::steal(PyObject_GetAttrString(node, "useList"));
     if (!useList) return nullptr;
@@ -140,6 +164,10 @@ PyObject* publishTestNodes(PyObject*, PyObject* module) {
                                       .label = "Lines Node",
                                       .properties = {{"factor", "StringProperty", {{"default", "2"}}}},
                                       .methods = linesMethods}) &&
+        kv::publishNodeClass(module, {.name = "LazyNode",
+                                      .label = "Lazy Node",
+                                      .properties = {{"double", "BoolProperty"}},
+                                      .methods = lazyMethods}) &&
         kv::publishNodeClass(module, {.name = "PairNode",
                                       .label = "Pair Node",
                                       .properties = {{"useList", "BoolProperty",

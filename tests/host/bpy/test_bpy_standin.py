@@ -98,6 +98,16 @@ class TestValues:
         bpy.utils.unregister_class(cls)
         assert not hasattr(cls, "flag")
 
+    def test_subclasses_inherit_properties_unless_they_define_the_name(self):
+        base = nodeClass(flag=BoolProperty(default=True), mode=EnumProperty(items=ITEMS))
+        base()
+        plain = type("Plain", (base,), {})
+        overriding = type("Overriding", (base,), {"flag": property(lambda self: "own")})
+        node = plain()
+        node.mode = "B"
+        assert (node.flag, node.mode) == (True, "B")
+        assert overriding().flag == "own" and overriding().mode == "A"
+
     def test_copy_calls_the_copy_hook_on_the_new_node(self):
         seen = []
         cls = type("Copied", (bpy.types.Node,), {"__annotations__": {"n": IntProperty()},
