@@ -29,7 +29,7 @@ struct LineIterator {
 inline PyObject* nextOf(PyObject* self) {
     auto* lines = reinterpret_cast<LineIterator*>(self);
     if (lines->node == nullptr) return nullptr;  // exhausted
-    Ref node = Ref::borrow(lines->node);  // the step may run code that drops the iterator's
+    Ref node = Ref::borrow(lines->node);  // the step may run code that clears the iterator
     PyObject* line = lines->next(node.get(), lines->step);
     if (line == nullptr && !PyErr_Occurred()) Py_CLEAR(lines->node);
     return line;
