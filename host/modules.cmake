@@ -10,3 +10,6 @@ kalvor_module(kalvor.math.vector SOURCES ${H}/kalvor/math/vector.cpp)
 kalvor_module(kalvor.math.matrix SOURCES ${H}/kalvor/math/matrix.cpp)
 kalvor_module(kalvor.math.geometry SOURCES ${H}/kalvor/math/geometry.cpp)
 kalvor_module(kalvor.algorithms.random SOURCES ${H}/kalvor/algorithms/random.cpp)
+
+# The falloff evaluator.
+kalvor_module(kalvor.data_structures.falloffs.evaluation SOURCES ${H}/kalvor/data_structures/falloffs/evaluation.cpp)

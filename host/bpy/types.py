@@ -1,6 +1,123 @@
-"""Host types that node classes derive from."""
+"""Host types: the node base, the panel layout, objects and the context."""
+
+import mathutils
 
 
 class Node:
-    """Base of every node class; the real host stores nodes in node trees."""
+    """Base of every node class.
+
+    The host registers a node class before it makes nodes of it; a node made directly registers its
+    class first. Making a node calls its `init(context)`; copying one with copy.copy calls the
+    copy's `copy(sourceNode)`, as the host does when a node is duplicated.
+    """
+
+    bl_idname = "Node"
+    bl_label = "Node"
+
+    def __new__(cls, *args, **kwargs):
+        from . import utils
+        if not utils.isRegistered(cls):
+            utils.register_class(cls)
+        node = super().__new__(cls)
+        node._propertyValues = {}
+        node.name = cls.bl_label
+        node.hide = False  # collapsed in the editor
+        return node
+
+    def __init__(self):
+        init = getattr(self, "init", None)
+        if init is not None:
+            from . import context
+            init(context)
+
+    def __copy__(self):
+        node = type(self).__new__(type(self))
+        node._propertyValues = dict(self._propertyValues)
+        node.hide = self.hide
+        hook = getattr(node, "copy", None)
+        if hook is not None:
+            hook(self)
+        return node
+
+
+class UILayout:
+    """A panel layout that records what is drawn: `calls` holds (operation, arguments, keywords),
+    and `row` and `column` record a sub-layout as the result."""
+
+    def __init__(self, kind="layout", align=False):
+        self.kind = kind
+        self.align = align
+        self.active = True
+        self.calls = []
+
+    def prop(self, data, property, text=None, icon="NONE", expand=False, **keywords):
+        options = dict(keywords, icon=icon, expand=expand)
+        if text is not None:
+            options["text"] = text
+        self.calls.append(("prop", (data, property), options))
+
+    def label(self, text="", icon="NONE"):
+        self.calls.append(("label", (text,), {"icon": icon}))
+
+    def row(self, align=False):
+        return self._sub("row", align)
+
+    def column(self, align=False):
+        return self._sub("column", align)
+
+    def _sub(self, kind, align):
+        layout = UILayout(kind, align)
+        self.calls.append((kind, (), {"align": align, "layout": layout}))
+        return layout
+
+
+class Object:
+    """A host object: assignable matrices (copied in and out, as the host does) and keyframes."""
+
+    _MATRICES = ("matrix_basis", "matrix_local", "matrix_parent_inverse", "matrix_world")
+    _KEYFRAME_PATHS = {"location": "to_translation", "rotation_euler": "to_euler", "scale": "to_scale"}
+
+    def __init__(self, name="Object"):
+        self.name = name
+        self.keyframes = []  # (data path, value) in insertion order
+        for attribute in self._MATRICES:
+            object.__setattr__(self, "_" + attribute, mathutils.Matrix.Identity(4))
+
+    def __getattr__(self, attribute):
+        if attribute in Object._MATRICES:
+            return self.__dict__["_" + attribute].copy()
+        raise AttributeError("'Object' object has no attribute '{}'".format(attribute))
+
+    def __setattr__(self, attribute, value):
+        if attribute in Object._MATRICES:
+            if not isinstance(value, mathutils.Matrix) or len(value) != 4 or value.columnCount != 4:
+                raise TypeError("Object.{}: expected a 4x4 matrix, not {}".format(
+                    attribute, type(value).__name__))
+            value = value.copy()
+            attribute = "_" + attribute
+        object.__setattr__(self, attribute, value)
+
+    @property
+    def location(self):
+        return self.matrix_basis.to_translation()
+
+    @property
+    def rotation_euler(self):
+        return self.matrix_basis.to_euler()
+
+    @property
+    def scale(self):
+        return self.matrix_basis.to_scale()
+
+    def keyframe_insert(self, data_path, index=-1, frame=None, group=""):
+        if data_path not in self._KEYFRAME_PATHS:
+            raise TypeError('Object.keyframe_insert() property "{}" not found'.format(data_path))
+        self.keyframes.append((data_path, getattr(self, data_path)))
+        return True
+
+
+class Context:
+    """What update callbacks receive as their context."""
+
+
 from ._fcurve import FCurve  # noqa: E402,F401

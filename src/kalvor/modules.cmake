@@ -31,3 +31,7 @@ kalvor_module(kalvor.algorithms.hashing.string_hash SOURCES ${K}/algorithms/hash
 kalvor_module(kalvor.data_structures.interpolation_core SOURCES ${K}/data_structures/interpolation_core.cpp)
 kalvor_module(kalvor.algorithms.interpolations.implementations SOURCES ${K}/algorithms/interpolations/implementations.cpp)
 kalvor_module(kalvor.algorithms.interpolations.presets SOURCES ${K}/algorithms/interpolations/presets.cpp)
+
+# Falloffs
+kalvor_module(kalvor.data_structures.falloffs.falloff_core SOURCES ${K}/data_structures/falloffs/falloff_core.cpp)
+kalvor_module(kalvor.nodes.falloff.uniform_falloff SOURCES ${K}/nodes/falloff/uniform_falloff.cpp)
