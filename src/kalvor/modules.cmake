@@ -16,3 +16,6 @@ kalvor_module(kalvor.math.quaternion SOURCES ${K}/math/quaternion.cpp)
 # List views
 kalvor_module(kalvor.data_structures.list_stubs.list_stub SOURCES ${K}/data_structures/list_stubs/list_stub.cpp)
 kalvor_module(kalvor.data_structures.list_stubs.rawlist_stub SOURCES ${K}/data_structures/list_stubs/rawlist_stub.cpp)
+
+# Polygon index lists and mesh bundles
+kalvor_module(kalvor.data_structures.lists.polygon_index_list SOURCES ${K}/data_structures/lists/polygon_index_list.cpp)
