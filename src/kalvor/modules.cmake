@@ -19,3 +19,4 @@ kalvor_module(kalvor.data_structures.list_stubs.rawlist_stub SOURCES ${K}/data_s
 
 # Polygon index lists and mesh bundles
 kalvor_module(kalvor.data_structures.lists.polygon_index_list SOURCES ${K}/data_structures/lists/polygon_index_list.cpp)
+kalvor_module(kalvor.data_structures.meshes.mesh_bundle SOURCES ${K}/data_structures/meshes/mesh_bundle.cpp)

@@ -76,7 +76,7 @@ bool startUp(PyObject* module) {
     prepareList(listType);
     prepareIterator(iteratorType);
     return kv::publishType(module, &listType, kClassName, &table) &&
-           kv::publishType<PolygonIndexListTable>(module, &iteratorType, kIteratorName, nullptr);
+           kv::publishClass(module, &iteratorType, kIteratorName);
 }
 
 }  // namespace
