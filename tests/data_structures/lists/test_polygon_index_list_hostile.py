@@ -198,6 +198,20 @@ class TestValuesThatChangeTheList:
         with pytest.raises(IndexError, match="Not all indices in the new order exist"):
             l.copyWithNewOrder(ULongList.fromValues([0, 1]), Flag())
 
+    def test_flag_whose_truth_empties_the_order(self):
+        l = make(A, B)
+        newOrder = ULongList.fromValues([0, 1])
+
+        class Flag:
+            def __bool__(self):
+                newOrder.clear()
+                return True
+
+        c = l.copyWithNewOrder(newOrder, Flag())
+        assert len(c) == 0
+        c.append(A)
+        assert contents(c) == [A]
+
     def test_slice_bound_that_empties_the_list(self):
         l = make(A, B, C)
 

@@ -162,8 +162,11 @@ class TestCopy:
         c = Sub.fromValues([A]).copy()
         assert type(c) is PolygonIndexList and contents(c) == [A]
 
-    def test_empty(self):
-        assert layout(PolygonIndexList().copy()) == ([], [], [])
+    def test_empty_copy_grows_when_appended_to(self):
+        c = PolygonIndexList().copy()
+        assert layout(c) == ([], [], [])
+        c.append(A)
+        assert layout(c) == back_to_back([A])
 
 
 class TestSearch:

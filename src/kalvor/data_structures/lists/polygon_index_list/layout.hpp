@@ -71,8 +71,7 @@ public:
 
     // Gives the buffer to `list`, which frees it from now on.
     bool handTo(UIntegerList* list) {
-        Py_ssize_t capacity = length_ > 0 ? length_ : 1;
-        if (!kv::Ref::steal(uintegerList.table->replaceArray(list, data_, length_, capacity))) return false;
+        if (!kv::Ref::steal(uintegerList.table->replaceArray(list, data_, length_, length_))) return false;
         data_ = nullptr;
         return true;
     }

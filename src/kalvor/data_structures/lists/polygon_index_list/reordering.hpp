@@ -7,6 +7,15 @@ namespace kalvor::polygon_index_list {
 
 PyObject* copyWithNewOrder(Self* self, ULongList* newOrder, bool skipOverride, PyObject* checkIndices);
 
+// Most polygons are triangles and quads, for which a call of memcpy costs more than the copy.
+inline void copyIndices(Index* target, const Index* source, Index length) {
+    if (length > 8) {
+        std::memcpy(target, source, length * sizeof(Index));
+        return;
+    }
+    for (Index j = 0; j < length; ++j) target[j] = source[j];
+}
+
 inline constexpr kv::Signature<2> copyWithNewOrderSignature{"copyWithNewOrder", {"newOrder", "checkIndices"}, 1};
 
 inline PyObject* pyCopyWithNewOrder(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
@@ -68,7 +77,7 @@ inline PyObject* copyWithNewOrder(Self* self, ULongList* newOrder, bool skipOver
         const Index length = sourceLengths[k];
         starts[i] = position;
         lengths[i] = length;
-        std::memcpy(indices + position, sourceIndices + sourceStarts[k], length * sizeof(Index));
+        copyIndices(indices + position, sourceIndices + sourceStarts[k], length);
         position += length;
     }
     return adopt(created);
