@@ -40,11 +40,25 @@ inline bool correctIndex(Self* self, Py_ssize_t& index) {
     return false;
 }
 
-// Room for `total` elements; growth never changes the elements or the length.
+// Room for `total` elements, growing as UIntegerList's grow does (to 2 × total + 1); growth never
+// changes the elements or the length. A large buffer moves into a new one that is advised for huge
+// pages before it is touched: realloc would move it into pages that fault one by one, which costs
+// more than the copy itself.
 inline bool reserve(UIntegerList* list, Py_ssize_t total) {
     if (total <= list->capacity) return true;
-    kv::Ref grown = kv::Ref::steal(uintegerList.table->grow(list, total));
-    return static_cast<bool>(grown);
+    const Py_ssize_t capacity = 2 * total + 1;
+    const auto bytes = static_cast<std::size_t>(capacity) * sizeof(Index);
+    if (list->exports > 0 || bytes < kv::kHugePageThreshold || total > PY_SSIZE_T_MAX / 8)
+        return static_cast<bool>(kv::Ref::steal(uintegerList.table->grow(list, total)));
+    auto* larger = static_cast<Index*>(kv::allocateBuffer(bytes));
+    if (larger == nullptr) {
+        PyErr_NoMemory();
+        return false;
+    }
+    std::memcpy(larger, list->data, static_cast<std::size_t>(list->length) * sizeof(Index));
+    if (kv::Ref::steal(uintegerList.table->replaceArray(list, larger, list->length, capacity))) return true;
+    std::free(larger);
+    return false;
 }
 
 // An element buffer from the C allocator, handed over to a UIntegerList or freed.

@@ -3,6 +3,8 @@
 #pragma once
 #include "kalvor/data_structures/lists/polygon_index_list/search.hpp"
 
+#include <algorithm>
+
 namespace kalvor::polygon_index_list {
 
 PyObject* copyWithNewOrder(Self* self, ULongList* newOrder, bool skipOverride, PyObject* checkIndices);
@@ -53,12 +55,21 @@ inline PyObject* copyWithNewOrder(Self* self, ULongList* newOrder, bool skipOver
     // No Python code runs from here until the new list is made from the filled buffers.
     const Py_ssize_t n = newOrder->length;
     const unsigned long* positions = newOrder->data;
+    // Positions are below the count and inside both entry lists; each polygon inside `indices`.
+    const std::uint64_t readable = std::min({static_cast<std::uint64_t>(count),
+                                             static_cast<std::uint64_t>(self->polyStarts->length),
+                                             static_cast<std::uint64_t>(self->polyLengths->length)});
+    const std::uint64_t indexCount = static_cast<std::uint64_t>(self->indices->length);
+    const Index* checkedStarts = self->polyStarts->data;
+    const Index* checkedLengths = self->polyLengths->data;
     std::uint64_t total = 0;
     for (Py_ssize_t i = 0; i < n; ++i) {
-        if (positions[i] >= static_cast<unsigned long>(count)) return raiseMissingOrderIndex();
-        Polygon polygon;
-        if (!polygonAt(self, static_cast<Py_ssize_t>(positions[i]), polygon)) return nullptr;
-        total += static_cast<std::uint64_t>(polygon.length);
+        const std::uint64_t k = positions[i];
+        if (k >= static_cast<std::uint64_t>(count)) return raiseMissingOrderIndex();
+        if (k >= readable) return raiseInconsistent();
+        const std::uint64_t length = checkedLengths[k];
+        if (checkedStarts[k] + length > indexCount) return raiseInconsistent();
+        total += length;
         if (total > kMostIndices) return raiseTooLong();
     }
     Buffers created;
