@@ -112,6 +112,18 @@ PyObject* bundleFields(PyObject*, PyObject* value) {
     return Py_BuildValue("(OOO)", bundle->vertices, bundle->edges, bundle->polygons);
 }
 
+// Binding MeshBundle against a layout of another size must fail the way a stale sibling would.
+PyObject* bindBundleWrongSize(PyObject*, PyObject*) {
+    struct Smaller {
+        PyObject_HEAD
+        PyObject* vertices;
+    };
+    kv::Sibling meshBundle(kalvor::mesh_bundle::kModule);
+    PyTypeObject* type = nullptr;
+    if (!kv::bindClass<Smaller>(meshBundle, "MeshBundle", type)) return nullptr;
+    return kv::newNone();
+}
+
 using T = PolygonIndexListTable;
 
 const PyMethodDef methods[] = {
@@ -136,6 +148,7 @@ const PyMethodDef methods[] = {
     {"polygonsCopyWithNewOrder", kv::method(copyWithNewOrder), METH_FASTCALL, nullptr},
     {"createPolygonIndexList", kv::method(create), METH_FASTCALL, nullptr},
     {"meshBundleFields", bundleFields, METH_O, nullptr},
+    {"bindMeshBundleWrongSize", bindBundleWrongSize, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

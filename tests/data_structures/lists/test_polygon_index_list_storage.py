@@ -14,6 +14,25 @@ class Sub(PolygonIndexList):
     pass
 
 
+class TestModule:
+    def test_classes_and_table(self, isolated):
+        result = isolated("""
+            from kalvor.data_structures.lists import polygon_index_list as m
+            print(m.PolygonIndexList.__module__, m.PolygonIndexList.__name__)
+            print(m.PolygonIndexListIterator.__module__, m.PolygonIndexListIterator.__name__)
+            print("__kv_table__" in m.PolygonIndexList.__dict__, hasattr(m, "__kv_exports__"))
+        """)
+        assert result.returncode == 0, result.stderr
+        assert result.stdout.split("\n")[:3] == [
+            "kalvor.data_structures.lists.polygon_index_list PolygonIndexList",
+            "kalvor.data_structures.lists.polygon_index_list PolygonIndexListIterator",
+            "True False"]
+
+    def test_not_a_typed_list(self):
+        from kalvor.data_structures.lists.rawlist import RawList
+        assert not issubclass(PolygonIndexList, RawList)
+
+
 class TestConstruction:
     def test_empty(self):
         l = PolygonIndexList()

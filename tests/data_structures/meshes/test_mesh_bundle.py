@@ -22,6 +22,21 @@ def described(b):
     return len(b.vertices), list(b.edges), contents(b.polygons)
 
 
+class TestModule:
+    def test_imports_on_its_own(self, isolated):
+        result = isolated("""
+            from kalvor.data_structures.meshes.mesh_bundle import MeshBundle
+            print(MeshBundle.__module__, repr(MeshBundle()))
+        """)
+        assert result.returncode == 0, result.stderr
+        assert result.stdout.strip() == ("kalvor.data_structures.meshes.mesh_bundle "
+                                         "<KV Mesh Bundle Object: Vertices: 0, Edges: 0, Polygons: 0>")
+
+    def test_binding_checks_the_instance_size(self):
+        with pytest.raises(TypeError, match="MeshBundle size changed"):
+            _kvtest.bindMeshBundleWrongSize()
+
+
 class TestConstruction:
     def test_empty_bundles_get_their_own_lists(self):
         a, b = MeshBundle(), MeshBundle()
