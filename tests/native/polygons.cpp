@@ -120,7 +120,7 @@ PyObject* bindBundleWrongSize(PyObject*, PyObject*) {
     };
     kv::Sibling meshBundle(kalvor::mesh_bundle::kModule);
     PyTypeObject* type = nullptr;
-    if (!kv::bindClass<Smaller>(meshBundle, "MeshBundle", type)) return nullptr;
+    if (!kv::bindClass<Smaller>(meshBundle, kalvor::mesh_bundle::kClassName, type)) return nullptr;
     return kv::newNone();
 }
 

@@ -6,6 +6,7 @@
 namespace kalvor::polygon_index_list {
 
 inline constexpr char kModule[] = "kalvor.data_structures.lists.polygon_index_list";
+inline constexpr char kClassName[] = "PolygonIndexList";
 
 using core_lists::UIntegerList;
 using core_lists::ULongList;
@@ -65,7 +66,7 @@ struct PolygonIndexListClass {
     const PolygonIndexListTable* table = nullptr;
 
     bool bind(const kv::Sibling& polygonIndexList) {
-        return kv::bindType<PolygonIndexListObject>(polygonIndexList, "PolygonIndexList", type, table);
+        return kv::bindType<PolygonIndexListObject>(polygonIndexList, kClassName, type, table);
     }
     bool check(PyObject* value) const { return PyObject_TypeCheck(value, type); }
 

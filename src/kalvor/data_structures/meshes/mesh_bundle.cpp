@@ -11,7 +11,7 @@ namespace {
 
 using Bundle = MeshBundleObject;
 
-PyTypeObject bundleType = kv::makeType(kv::qualified<kModule, "MeshBundle">, sizeof(Bundle),
+PyTypeObject bundleType = kv::makeType(kv::qualified<kModule, kClassName>, sizeof(Bundle),
                                        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
 
 core_lists::ListClass<Vector3> vectorList;
@@ -33,7 +33,7 @@ PyObject* emptyVertices() { return reinterpret_cast<PyObject*>(vectorList.create
 PyObject* emptyEdges() { return reinterpret_cast<PyObject*>(edgeList.create(0)); }
 PyObject* emptyPolygons() { return reinterpret_cast<PyObject*>(polygonList.create(0, 0)); }
 
-constexpr kv::Signature<3> signature{"MeshBundle", {"vertices", "edges", "polygons"}, 0};
+constexpr kv::Signature<3> signature{kClassName, {"vertices", "edges", "polygons"}, 0};
 
 // Every argument is checked before any list is made.
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
@@ -204,7 +204,7 @@ bool startUp(PyObject* module) {
     bundleType.tp_repr = representation;
     bundleType.tp_methods = methods;
     bundleType.tp_getset = fields;
-    return kv::publishClass(module, &bundleType, "MeshBundle");
+    return kv::publishClass(module, &bundleType, kClassName);
 }
 
 }  // namespace

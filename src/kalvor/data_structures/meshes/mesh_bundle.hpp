@@ -6,6 +6,7 @@
 namespace kalvor::mesh_bundle {
 
 inline constexpr char kModule[] = "kalvor.data_structures.meshes.mesh_bundle";
+inline constexpr char kClassName[] = "MeshBundle";
 
 using core_lists::EdgeIndicesList;
 using core_lists::Vector3DList;
@@ -24,7 +25,7 @@ struct MeshBundleClass {
     PyTypeObject* type = nullptr;
 
     bool bind(const kv::Sibling& meshBundle) {
-        return kv::bindClass<MeshBundleObject>(meshBundle, "MeshBundle", type);
+        return kv::bindClass<MeshBundleObject>(meshBundle, kClassName, type);
     }
     bool check(PyObject* value) const { return PyObject_TypeCheck(value, type); }
 };

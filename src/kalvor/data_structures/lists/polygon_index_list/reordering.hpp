@@ -142,10 +142,10 @@ inline PyObject* pyRepeated(PyObject* object, PyObject* const* args, Py_ssize_t 
     kv::Ref method = kv::Ref::steal(PyObject_GetAttr(positions.get(), names::repeated.get()));
     kv::Ref lengthValue = kv::Ref::steal(PyLong_FromSsize_t(length));
     kv::Ref amountValue = kv::Ref::steal(PyLong_FromSsize_t(amount));
-    kv::Ref keywords = kv::Ref::steal(Py_BuildValue("(ss)", "length", "amount"));
-    if (!method || !lengthValue || !amountValue || !keywords) return nullptr;
+    if (!method || !lengthValue || !amountValue) return nullptr;
     PyObject* arguments[] = {lengthValue.get(), amountValue.get()};
-    kv::Ref order = kv::Ref::steal(PyObject_Vectorcall(method.get(), arguments, 0, keywords.get()));
+    kv::Ref order =
+        kv::Ref::steal(PyObject_Vectorcall(method.get(), arguments, 0, names::lengthAndAmount.get()));
     if (order && !ulongList.check(order.get())) return kv::raiseCannotConvert(order.get(), ulongList.type);
     return reorder(self, std::move(order));
 }

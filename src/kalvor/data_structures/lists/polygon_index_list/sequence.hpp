@@ -70,10 +70,9 @@ inline PyObject* multiply(PyObject* a, PyObject* b) {
     int positive = PyObject_RichCompareBool(count, names::zero.get(), Py_GT);
     if (positive < 0) return nullptr;
     kv::Ref method = kv::Ref::steal(PyObject_GetAttr(list, names::repeated.get()));
-    kv::Ref keywords = kv::Ref::steal(Py_BuildValue("(s)", "amount"));
-    if (!method || !keywords) return nullptr;
+    if (!method) return nullptr;
     PyObject* arguments[] = {positive ? count : names::zero.get()};
-    return PyObject_Vectorcall(method.get(), arguments, 0, keywords.get());
+    return PyObject_Vectorcall(method.get(), arguments, 0, names::amountOnly.get());
 }
 
 // "<PolygonIndexList [(0, 1, 2), ...]>" with every polygon, each fetched through item access.

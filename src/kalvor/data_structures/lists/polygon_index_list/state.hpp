@@ -11,15 +11,14 @@ namespace kalvor::polygon_index_list {
 using Self = PolygonIndexListObject;
 using Index = std::uint32_t;
 
-inline constexpr const char* kClassName = "PolygonIndexList";
-inline constexpr const char* kIteratorName = "PolygonIndexListIterator";
+inline constexpr char kIteratorName[] = "PolygonIndexListIterator";
 // Starts are 32-bit, so the indices of all polygons must be addressable by one.
 inline constexpr std::uint64_t kMostIndices = std::numeric_limits<Index>::max();
 
-inline PyTypeObject listType = kv::makeType(kv::qualified<kModule, "PolygonIndexList">, sizeof(Self),
+inline PyTypeObject listType = kv::makeType(kv::qualified<kModule, kClassName>, sizeof(Self),
                                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
 inline PyTypeObject iteratorType =
-    kv::makeType(kv::qualified<kModule, "PolygonIndexListIterator">, 0,
+    kv::makeType(kv::qualified<kModule, kIteratorName>, 0,
                  Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
 inline PolygonIndexListTable table{};
 
@@ -38,12 +37,15 @@ inline kv::Constant repeated{kv::intern<"repeated">};
 inline kv::Constant fromValues{kv::intern<"fromValues">};
 inline kv::Constant getMinValue{kv::intern<"getMinValue">};
 inline kv::Constant getMaxValue{kv::intern<"getMaxValue">};
-inline kv::Constant checkIndices{kv::intern<"checkIndices">};
 inline kv::Constant zero{[] { return PyLong_FromLong(0); }};
+// Keyword names of the calls of repeated.
+inline kv::Constant lengthAndAmount{[] { return Py_BuildValue("(ss)", "length", "amount"); }};
+inline kv::Constant amountOnly{[] { return Py_BuildValue("(s)", "amount"); }};
 
 inline bool make() {
     return kv::makeConstants({&append, &extend, &copy, &index, &count, &remove, &copyWithNewOrder,
-                              &repeated, &fromValues, &getMinValue, &getMaxValue, &checkIndices, &zero});
+                              &repeated, &fromValues, &getMinValue, &getMaxValue, &zero,
+                              &lengthAndAmount, &amountOnly});
 }
 }  // namespace names
 
