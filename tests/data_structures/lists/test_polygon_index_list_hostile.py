@@ -390,3 +390,31 @@ def test_cycles_through_subclass_instances_are_collected():
     l.iterator = iter(l)
     del l
     gc.collect()
+
+
+def test_collections_that_change_the_list_during_operations():
+    """A collection can start at any allocation and its callbacks run Python code."""
+    l = make(A, B, C)
+    changes = [lambda: l.indices.clear(), lambda: l.polyStarts.append(2 ** 31),
+               lambda: l.polyLengths.clear(), lambda: l.extend([A, B, C])]
+    seen = []
+
+    def change(phase, info):
+        if phase == "start":
+            seen.append(phase)
+            changes[len(seen) % len(changes)]()
+
+    threshold = gc.get_threshold()
+    gc.callbacks.append(change)
+    gc.set_threshold(1, 1, 1)
+    try:
+        for _ in range(3):
+            for name, operation in OPERATIONS.items():
+                try:
+                    operation(l)
+                except (ValueError, IndexError, NotImplementedError, OverflowError):
+                    pass
+    finally:
+        gc.set_threshold(*threshold)
+        gc.callbacks.remove(change)
+    assert seen
