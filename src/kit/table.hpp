@@ -47,6 +47,12 @@ bool publishType(PyObject* module, PyTypeObject* type, const char* attribute, co
     return PyModule_AddObjectRef(module, attribute, reinterpret_cast<PyObject*>(type)) == 0;
 }
 
+// Makes a class without a method table ready and publishes it as a module attribute.
+inline bool publishClass(PyObject* module, PyTypeObject* type, const char* attribute) {
+    return PyType_Ready(type) == 0 &&
+           PyModule_AddObjectRef(module, attribute, reinterpret_cast<PyObject*>(type)) == 0;
+}
+
 // The table a class published, or null without an exception when it has none of its own.
 inline void* tableOf(PyTypeObject* type) {
     if (type->tp_dict == nullptr) return nullptr;
@@ -55,9 +61,10 @@ inline void* tableOf(PyTypeObject* type) {
     return PyCapsule_GetPointer(capsule, type->tp_name);
 }
 
-// Binds `className` of an imported sibling; `Layout` is the instance struct this module compiled against.
-template <class Layout, class Table>
-bool bindType(const Sibling& sibling, const char* className, PyTypeObject*& type, const Table*& table) {
+// Binds `className` of an imported sibling as a class whose instances have exactly the size of
+// `Layout`, the instance struct this module compiled against. For classes without a method table.
+template <class Layout>
+bool bindClass(const Sibling& sibling, const char* className, PyTypeObject*& type) {
     if (!sibling) return false;
     Ref attribute = Ref::steal(PyObject_GetAttrString(sibling.module(), className));
     if (!attribute) return false;
@@ -74,13 +81,22 @@ bool bindType(const Sibling& sibling, const char* className, PyTypeObject*& type
                      candidate->tp_basicsize);
         return false;
     }
+    type = candidate;  // the defining module keeps the class alive for the process
+    return true;
+}
+
+// Binds a class as bindClass does, and the method table it published.
+template <class Layout, class Table>
+bool bindType(const Sibling& sibling, const char* className, PyTypeObject*& type, const Table*& table) {
+    PyTypeObject* candidate = nullptr;
+    if (!bindClass<Layout>(sibling, className, candidate)) return false;
     void* found = tableOf(candidate);
     if (found == nullptr) {
         if (!PyErr_Occurred())
             PyErr_Format(PyExc_ImportError, "%s.%s has no method table", sibling.name(), className);
         return false;
     }
-    type = candidate;  // the defining module keeps the class alive for the process
+    type = candidate;
     table = static_cast<const Table*>(found);
     return true;
 }
