@@ -90,7 +90,7 @@ class Object:
 
     def __setattr__(self, attribute, value):
         if attribute in Object._MATRICES:
-            if not isinstance(value, mathutils.Matrix) or len(value) != 4 or value.columnCount != 4:
+            if not isinstance(value, mathutils.Matrix) or len(value) != 4 or len(value[0]) != 4:
                 raise TypeError("Object.{}: expected a 4x4 matrix, not {}".format(
                     attribute, type(value).__name__))
             value = value.copy()
