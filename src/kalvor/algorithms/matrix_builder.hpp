@@ -40,5 +40,4 @@ using FreeMatrixTransformer = void(MatrixBuilderFunction* function, void* settin
 
 namespace kv {
 KV_C_NAME(kalvor::matrix_builder::MatrixBuilderFunction, "MatrixBuilderFunction");
-KV_C_NAME(kalvor::rawlist_stub::RawListStubObject, "RawListStub");
 }  // namespace kv

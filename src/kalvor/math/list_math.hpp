@@ -25,7 +25,3 @@ using ReduceMatrix4x4List = void(Matrix4* matrices, unsigned long amount, Matrix
 using TransformVector3DList = void(Vector3DList* vectors, PyObject* matrix, int ignoreTranslation);
 
 }  // namespace kalvor::list_math
-
-namespace kv {
-KV_C_NAME(kalvor::core_lists::Vector3DList, "Vector3DList");
-}  // namespace kv

@@ -3,6 +3,8 @@
 #pragma once
 #include "kalvor/data_structures/list_stubs/list_stub.hpp"
 
+#include "kit/declaration.hpp"
+
 #include <cstddef>
 
 namespace kalvor::rawlist_stub {
@@ -43,3 +45,7 @@ struct RawListStubObject {
 };
 
 }  // namespace kalvor::rawlist_stub
+
+namespace kv {
+KV_C_NAME(kalvor::rawlist_stub::RawListStubObject, "RawListStub");
+}  // namespace kv

@@ -128,3 +128,25 @@ struct ListClass {
 };
 
 }  // namespace kalvor::core_lists
+
+// Declaration texts spell the lists by class name. BooleanList shares CharList's layout type, so a
+// declaration taking one reads "CharList *".
+namespace kv {
+KV_C_NAME(kalvor::core_lists::FloatList, "FloatList");
+KV_C_NAME(kalvor::core_lists::DoubleList, "DoubleList");
+KV_C_NAME(kalvor::core_lists::CharList, "CharList");
+KV_C_NAME(kalvor::core_lists::UCharList, "UCharList");
+KV_C_NAME(kalvor::core_lists::LongList, "LongList");
+KV_C_NAME(kalvor::core_lists::ULongList, "ULongList");
+KV_C_NAME(kalvor::core_lists::IntegerList, "IntegerList");
+KV_C_NAME(kalvor::core_lists::UIntegerList, "UIntegerList");
+KV_C_NAME(kalvor::core_lists::ShortList, "ShortList");
+KV_C_NAME(kalvor::core_lists::UShortList, "UShortList");
+KV_C_NAME(kalvor::core_lists::LongLongList, "LongLongList");
+KV_C_NAME(kalvor::core_lists::ULongLongList, "ULongLongList");
+KV_C_NAME(kalvor::core_lists::Vector3DList, "Vector3DList");
+KV_C_NAME(kalvor::core_lists::EulerList, "EulerList");
+KV_C_NAME(kalvor::core_lists::Matrix4x4List, "Matrix4x4List");
+KV_C_NAME(kalvor::core_lists::QuaternionList, "QuaternionList");
+KV_C_NAME(kalvor::core_lists::EdgeIndicesList, "EdgeIndicesList");
+}  // namespace kv
