@@ -31,3 +31,6 @@ kalvor_module(kalvor.algorithms.hashing.string_hash SOURCES ${K}/algorithms/hash
 kalvor_module(kalvor.data_structures.interpolation_core SOURCES ${K}/data_structures/interpolation_core.cpp)
 kalvor_module(kalvor.algorithms.interpolations.implementations SOURCES ${K}/algorithms/interpolations/implementations.cpp)
 kalvor_module(kalvor.algorithms.interpolations.presets SOURCES ${K}/algorithms/interpolations/presets.cpp)
+
+# Vector nodes
+kalvor_module(kalvor.nodes.vector.list_op_helpers SOURCES ${K}/nodes/vector/list_op_helpers.cpp)
