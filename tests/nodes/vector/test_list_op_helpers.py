@@ -175,6 +175,12 @@ class TestAxis:
                                            for v in values])
         assert all_same(getAxisListOfVectorList(vectors, axis), values)
 
+    @pytest.mark.parametrize("length", range(10))
+    def test_every_vector_of_any_length_is_read(self, length):
+        vectors = Vector3DList.fromValues([(i, -i, 2 * i) for i in range(length)])
+        assert [list(getAxisListOfVectorList(vectors, axis)) for axis in "xyz"] == [
+            [i * factor for i in range(length)] for factor in (1, -1, 2)]
+
     def test_an_empty_list_gives_an_empty_double_list(self):
         result = getAxisListOfVectorList(Vector3DList(), "z")
         assert type(result) is DoubleList and len(result) == 0

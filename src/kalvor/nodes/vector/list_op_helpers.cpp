@@ -1,6 +1,6 @@
 // kalvor.nodes.vector.list_op_helpers: each function checks its arguments, makes its result and
-// fills it in one pass over the buffers. Making the result can run a collection, whose finalisers
-// may resize the inputs, so their lengths are read again after it.
+// fills it in one pass over the buffers. Making the result calls into the list class; the inputs'
+// lengths are read again after it, so nothing run there can leave the pass reading past an input.
 #include "kalvor/nodes/vector/list_op_helpers.hpp"
 
 #include "kalvor/data_structures/lists/core_lists.hpp"
@@ -79,7 +79,17 @@ PyObject* pyGetAxisListOfVectorList(PyObject*, PyObject* const* args, Py_ssize_t
     if (vectors->length != length) return raiseResized();
     double* out = reinterpret_cast<DoubleList*>(created.get())->data;
     const float* components = reinterpret_cast<const float*>(vectors->data) + offset;
-    for (Py_ssize_t i = 0; i < length; ++i) out[i] = components[3 * i];
+    // Four conversions per step: one at a time, this strided loop ran at half NumPy's speed.
+    Py_ssize_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        double first = components[3 * i], second = components[3 * i + 3];
+        double third = components[3 * i + 6], fourth = components[3 * i + 9];
+        out[i] = first;
+        out[i + 1] = second;
+        out[i + 2] = third;
+        out[i + 3] = fourth;
+    }
+    for (; i < length; ++i) out[i] = components[3 * i];
     return created.release();
 }
 
