@@ -5,7 +5,6 @@ against the real one where the stand-in evaluates."""
 import importlib.util
 import math
 import os
-import sys
 
 import bpy
 import pytest
@@ -50,8 +49,8 @@ def action():
     bpy.data.actions.remove(data)
 
 
-def real_curve(action, interpolation, extrapolation, keys=KEYS, index=0):
-    curve = action.fcurves.new("location", index=index)
+def real_curve(action, interpolation, extrapolation, keys=KEYS):
+    curve = action.fcurves.new("location", index=0)
     modes = interpolation if isinstance(interpolation, list) else [interpolation] * len(keys)
     for (frame, value), mode in zip(keys, modes):
         point = curve.keyframe_points.insert(frame, value)
@@ -145,8 +144,7 @@ def stand_in():
     spec = importlib.util.spec_from_file_location("kalvor_stand_in_fcurve", path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
-    yield module
-    sys.modules.pop("kalvor_stand_in_fcurve", None)
+    return module
 
 
 def both(action, stand_in, keys, interpolation):
