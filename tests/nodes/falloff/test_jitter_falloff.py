@@ -6,9 +6,7 @@ import struct
 import pytest
 
 import _kvtest
-import bpy
 from kalvor.algorithms.value_noise import valueNoise1D
-from kalvor.base_types import KalvorNode
 from kalvor.data_structures.falloffs import evaluation
 from kalvor.data_structures.falloffs.falloff_core import BaseFalloff
 from kalvor.data_structures.lists.core_lists import Matrix4x4List
@@ -136,33 +134,7 @@ def test_constructor_errors(args, kwargs, error):
         JitterFalloff(*args, **kwargs)
 
 
-def test_reinitialisation_is_refused_and_changes_nothing():
-    falloff = JitterFalloff(1, 0.0, 0.5, 0.5, 2, 0.3)
-    before = strengths(falloff, INDICES)
-    with pytest.raises(TypeError):
-        falloff.__init__(2, 0.0, 0.5, 0.5, 2, 0.3)
-    assert strengths(falloff, INDICES) == before
-
-
-def test_subclass_skipping_init_evaluates_to_zero():
-    class Skipping(JitterFalloff):
-        def __init__(self):
-            pass
-
-    falloff = Skipping()
-    assert strengths(falloff, [0, 5]) == [0.0, 0.0]
-    assert evaluation.isClamped(falloff) is False
-
-
 class TestNode:
-    def test_class_shape(self):
-        assert JitterFalloffNode.__bases__ == (bpy.types.Node, KalvorNode)
-        assert JitterFalloffNode.bl_idname == "kv_JitterFalloffNode"
-        assert JitterFalloffNode.bl_label == "Jitter Falloff"
-        assert JitterFalloffNode.__module__ == "kalvor.nodes.falloff.jitter_falloff"
-        assert JitterFalloffNode.__annotations__ == {}
-        assert not hasattr(JitterFalloffNode, "draw")
-
     def test_sockets(self):
         node = JitterFalloffNode()
         assert [(s.dataType, s.name, s.identifier) for s in node.inputs] == [

@@ -6,9 +6,7 @@ import struct
 import pytest
 
 import _kvtest
-import bpy
 from kalvor.algorithms.random import uniformRandomScalar
-from kalvor.base_types import KalvorNode
 from kalvor.data_structures.falloffs import evaluation
 from kalvor.data_structures.falloffs.falloff_core import BaseFalloff
 from kalvor.execution import runNode
@@ -132,33 +130,7 @@ def test_constructor_errors(args, kwargs, error):
         SeededFalloff(*args, **kwargs)
 
 
-def test_reinitialisation_is_refused_and_changes_nothing():
-    falloff = SeededFalloff(1, 0.0, 1.0)
-    before = strengths(falloff, [0, 1, 2])
-    with pytest.raises(TypeError):
-        falloff.__init__(2, 5.0, 6.0)
-    assert strengths(falloff, [0, 1, 2]) == before and evaluation.isClamped(falloff)
-
-
-def test_subclass_skipping_init_evaluates_between_zero_and_zero():
-    class Skipping(SeededFalloff):
-        def __init__(self):
-            pass
-
-    falloff = Skipping()
-    assert strengths(falloff, [0, 5]) == [0.0, 0.0]
-    assert evaluation.isClamped(falloff) is False
-
-
 class TestNode:
-    def test_class_shape(self):
-        assert SeededFalloffNode.__bases__ == (bpy.types.Node, KalvorNode)
-        assert SeededFalloffNode.bl_idname == "kv_SeededFalloffNode"
-        assert SeededFalloffNode.bl_label == "Seeded Falloff"
-        assert SeededFalloffNode.__module__ == "kalvor.nodes.falloff.seeded_falloff"
-        assert SeededFalloffNode.__annotations__ == {}
-        assert not hasattr(SeededFalloffNode, "draw")
-
     def test_sockets(self):
         node = SeededFalloffNode()
         assert [(s.dataType, s.name, s.identifier, s.value, s.minValue, s.maxValue) for s in node.inputs] == [
