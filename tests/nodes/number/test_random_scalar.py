@@ -237,6 +237,45 @@ class TestCalcRandomScalars:
         assert type(values) is DoubleList and len(values) == length
         assert bits(values) == bits(expectedList(1, 0, length, 0.0, 1.0))
 
+    class Liar:
+        """A count that is neither below 0 nor above the limit, whatever its integer is."""
+
+        def __init__(self, value):
+            self.value = value
+
+        def __gt__(self, other):
+            return False
+
+        def __lt__(self, other):
+            return False
+
+        def __int__(self):
+            return self.value
+
+    @pytest.mark.parametrize("count, error", [
+        (Liar(-7), ValueError),          # the list refuses a negative length
+        (Liar(2 ** 40), OverflowError),  # no 32-bit length
+        (Liar(10 ** 30), OverflowError),
+    ])
+    def test_counts_whose_comparisons_lie_are_still_checked(self, node, count, error):
+        with pytest.raises(error):
+            node.calcRandomScalars(0, count, 0.0, 1.0)
+        assert len(node.calcRandomScalars(0, self.Liar(3), 0.0, 1.0)) == 3
+
+    def test_a_seed_whose_remainder_is_negative_still_gives_a_list(self, node):
+        class Odd(int):
+            def __mul__(self, other):
+                return Odd(int(self) * other)
+
+            def __add__(self, other):
+                return Odd(int(self) + int(other))
+
+            def __mod__(self, other):
+                return -5
+
+        assert bits(node.calcRandomScalars(Odd(1), 3, 0.0, 1.0)) == bits(
+            [randomSource.uniformRandomScalar(-5 + i, 0.0, 1.0) for i in range(3)])
+
     def test_keywords(self, node):
         assert node.calcRandomScalars(maxValue=2, minValue=1, count=3, seed=8) == node.calcRandomScalars(8, 3, 1, 2)
 
