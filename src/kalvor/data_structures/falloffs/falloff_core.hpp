@@ -95,8 +95,8 @@ struct LeafClass {
     PyTypeObject* baseType = nullptr;
     BaseFalloffTable table{};
 
-    bool define(const kv::Sibling& falloffCore, PyTypeObject& type, decltype(BaseFalloffTable::evaluate) evaluate,
-                newfunc construct, initproc initialise) {
+    bool define(const kv::Sibling& falloffCore, PyTypeObject& type,
+                decltype(BaseFalloffTable::evaluate) evaluate, newfunc construct, initproc initialise) {
         const BaseFalloffTable* baseTable = nullptr;
         if (!kv::bindType<BaseFalloffObject>(falloffCore, "BaseFalloff", baseType, baseTable)) return false;
         table = *baseTable;

@@ -134,20 +134,25 @@ bool startSeedOf(PyObject* node, PyObject* seed, int& out) {
     return remainder && kv::toInt32(remainder.get(), out);
 }
 
-constexpr kv::Signature<4> calcSignature{"calcRandomScalars", {"seed", "count", "minValue", "maxValue"}, 4};
+constexpr kv::Signature<4> calcSignature{"calcRandomScalars",
+                                         {"seed", "count", "minValue", "maxValue"}, 4};
 
-PyObject* pyCalcRandomScalars(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyCalcRandomScalars(PyObject* node, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames) {
     std::array<PyObject*, 4> a;
     double minValue, maxValue;
     int length, startSeed;
     if (!calcSignature.bind(args, nargs, kwnames, a) || !kv::toDouble(a[2], minValue) ||
-        !kv::toDouble(a[3], maxValue) || !clampedCount(a[1], length) || !startSeedOf(node, a[0], startSeed))
+        !kv::toDouble(a[3], maxValue) || !clampedCount(a[1], length) ||
+        !startSeedOf(node, a[0], startSeed))
         return nullptr;
     core_lists::DoubleList* list = doubleLists.create(length);
     if (list == nullptr) return nullptr;
     // No Python code runs from here on: the new list is ours alone.
-    for (Py_ssize_t i = 0; i < list->length; ++i)
-        list->data[i] = uniformRandomScalar(elementSeed(startSeed, static_cast<int>(i)), minValue, maxValue);
+    for (Py_ssize_t i = 0; i < list->length; ++i) {
+        int seed = elementSeed(startSeed, static_cast<int>(i));
+        list->data[i] = uniformRandomScalar(seed, minValue, maxValue);
+    }
     return list->object();
 }
 
@@ -177,7 +182,8 @@ bool startUp(PyObject* module) {
         module, {.name = "RandomScalarNode",
                  .label = "Random Scalar",
                  .attributes = {{"bl_width_default", 150}},
-                 .properties = {{"nodeSeed", "IntProperty", {{"update", kv::NodeValue::propertyChanged()}}},
+                 .properties = {{"nodeSeed", "IntProperty",
+                                 {{"update", kv::NodeValue::propertyChanged()}}},
                                 {"createList", "BoolProperty",
                                  {{"name", "Create List"},
                                   {"default", false},
