@@ -35,6 +35,8 @@ kalvor_module(kalvor.algorithms.interpolations.presets SOURCES ${K}/algorithms/i
 # Falloffs
 kalvor_module(kalvor.data_structures.falloffs.falloff_core SOURCES ${K}/data_structures/falloffs/falloff_core.cpp)
 kalvor_module(kalvor.nodes.falloff.uniform_falloff SOURCES ${K}/nodes/falloff/uniform_falloff.cpp)
+kalvor_module(kalvor.nodes.falloff.jitter_falloff SOURCES ${K}/nodes/falloff/jitter_falloff.cpp)
+kalvor_module(kalvor.nodes.falloff.seeded_falloff SOURCES ${K}/nodes/falloff/seeded_falloff.cpp)
 
 # Polygon index lists and mesh bundles
 kalvor_module(kalvor.data_structures.lists.polygon_index_list SOURCES ${K}/data_structures/lists/polygon_index_list.cpp)
@@ -42,3 +44,6 @@ kalvor_module(kalvor.data_structures.meshes.mesh_bundle SOURCES ${K}/data_struct
 
 # Vector nodes
 kalvor_module(kalvor.nodes.vector.list_op_helpers SOURCES ${K}/nodes/vector/list_op_helpers.cpp)
+
+# Random nodes
+kalvor_module(kalvor.nodes.number.random_scalar SOURCES ${K}/nodes/number/random_scalar.cpp)

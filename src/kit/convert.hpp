@@ -48,6 +48,19 @@ inline bool toInt64(PyObject* value, std::int64_t& out) {
     return true;
 }
 
+// Plain 32-bit integer arguments (a C int): the conversion of toInt64, then OverflowError outside
+// the range, with the interpreter's message.
+inline bool toInt32(PyObject* value, int& out) {
+    std::int64_t wide;
+    if (!toInt64(value, wide)) return false;
+    if (wide < INT32_MIN || wide > INT32_MAX) {
+        PyErr_SetString(PyExc_OverflowError, "value too large to convert to int");
+        return false;
+    }
+    out = static_cast<int>(wide);
+    return true;
+}
+
 inline bool toDouble(PyObject* value, double& out) {
     double result = PyFloat_CheckExact(value) ? PyFloat_AS_DOUBLE(value) : PyFloat_AsDouble(value);
     if (result == -1.0 && PyErr_Occurred()) return false;

@@ -9,6 +9,7 @@
 #include "kit/errors.hpp"
 #include "kit/exports.hpp"
 #include "kit/python.hpp"
+#include "kit/table.hpp"
 
 #include <cstdint>
 
@@ -86,5 +87,32 @@ inline bool bindFalloff(const kv::Sibling& falloffCore, PyTypeObject*& type) {
     type = reinterpret_cast<PyTypeObject*>(attribute.get());  // the defining module keeps it alive
     return true;
 }
+
+// What a module defining a leaf class keeps: the bound BaseFalloff and its own copy of the table.
+// define() binds the base, replaces `evaluate` in the copy and makes `type` a subclass with the
+// module's constructor, ready to be published with the table.
+struct LeafClass {
+    PyTypeObject* baseType = nullptr;
+    BaseFalloffTable table{};
+
+    bool define(const kv::Sibling& falloffCore, PyTypeObject& type,
+                decltype(BaseFalloffTable::evaluate) evaluate, newfunc construct, initproc initialise) {
+        const BaseFalloffTable* baseTable = nullptr;
+        if (!kv::bindType<BaseFalloffObject>(falloffCore, "BaseFalloff", baseType, baseTable)) return false;
+        table = *baseTable;
+        table.evaluate = evaluate;
+        type.tp_base = baseType;
+        type.tp_new = construct;
+        type.tp_init = initialise;
+        return true;
+    }
+
+    // The base's tp_new, then this class's table: the first step of the module's tp_new.
+    PyObject* allocate(PyTypeObject* type, PyObject* args, PyObject* kwargs) const {
+        PyObject* object = baseType->tp_new(type, args, kwargs);
+        if (object != nullptr) reinterpret_cast<BaseFalloffObject*>(object)->table = &table;
+        return object;
+    }
+};
 
 }  // namespace kalvor::falloff_core
