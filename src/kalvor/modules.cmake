@@ -39,3 +39,6 @@ kalvor_module(kalvor.nodes.falloff.uniform_falloff SOURCES ${K}/nodes/falloff/un
 # Polygon index lists and mesh bundles
 kalvor_module(kalvor.data_structures.lists.polygon_index_list SOURCES ${K}/data_structures/lists/polygon_index_list.cpp)
 kalvor_module(kalvor.data_structures.meshes.mesh_bundle SOURCES ${K}/data_structures/meshes/mesh_bundle.cpp)
+
+# Vector nodes
+kalvor_module(kalvor.nodes.vector.vector_ops SOURCES ${K}/nodes/vector/vector_ops.cpp)
