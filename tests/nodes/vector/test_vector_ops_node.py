@@ -222,3 +222,42 @@ class TestLabelAndSearch:
     @pytest.mark.parametrize("text, name", list(vector_ops.searchItems.items()))
     def test_search_text_selects_the_operation(self, text, name):
         assert createFromSearch(VectorOpsNode, text).operation == name
+
+
+class _Record:
+    def __init__(self, type):
+        self.type = self.label = self.expression = type
+
+
+class TestHostileTables:
+    """A module table changed from Python: errors, never a crash."""
+
+    @pytest.mark.parametrize("type", ["", "xA", "vA__vB", "vA_", 5, None, "\udc80"])
+    def test_a_record_of_an_unknown_signature(self, monkeypatch, type):
+        node = node_with(useListA=True)
+        monkeypatch.setitem(operationByName, "Add", _Record(type))
+        with pytest.raises((KeyError, TypeError, ValueError, UnicodeError)):
+            node.create()
+        with pytest.raises((KeyError, TypeError, ValueError, UnicodeError)):
+            list(node.getExecutionCode())
+
+    def test_something_else_in_place_of_a_record(self, monkeypatch):
+        node = VectorOpsNode()
+        monkeypatch.setitem(operationByName, "Add", 7)
+        assert node._operation == 7
+        for call in (node.create, node.drawLabel, lambda: list(node.getExecutionCode())):
+            with pytest.raises(AttributeError):
+                call()
+
+    @pytest.mark.parametrize("layout", [None, object()])
+    def test_draw_on_something_that_is_no_layout(self, layout):
+        with pytest.raises(AttributeError):
+            VectorOpsNode().draw(layout)
+
+    def test_an_operation_missing_from_the_table(self, monkeypatch):
+        node = VectorOpsNode()
+        monkeypatch.delitem(operationByName, "Add")
+        with pytest.raises(KeyError):
+            node._operation
+        with pytest.raises(KeyError):
+            node.drawLabel()
