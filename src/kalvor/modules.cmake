@@ -44,6 +44,7 @@ kalvor_module(kalvor.data_structures.meshes.mesh_bundle SOURCES ${K}/data_struct
 
 # Vector nodes
 kalvor_module(kalvor.nodes.vector.list_op_helpers SOURCES ${K}/nodes/vector/list_op_helpers.cpp)
+kalvor_module(kalvor.nodes.vector.vector_ops SOURCES ${K}/nodes/vector/vector_ops.cpp)
 
 # Random nodes
 kalvor_module(kalvor.nodes.number.random_scalar SOURCES ${K}/nodes/number/random_scalar.cpp)

@@ -5,6 +5,7 @@
 #include "kit/kit.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace kalvor::vector {
 namespace {
@@ -31,16 +32,33 @@ void crossVec3(Vector3* r, Vector3* a, Vector3* b) {
     *r = {a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x};
 }
 
-// The part of a along b; zero when b is zero.
-void projectVec3(Vector3* r, Vector3* a, Vector3* b) {
-    float squared = dot(*b, *b);
-    *r = squared == 0.0f ? Vector3{0.0f, 0.0f, 0.0f} : scaled(*b, dot(*a, *b) / squared);
+// The host's vector operations sum single-precision products in double precision, and take a
+// vector this short to have no direction.
+constexpr double kTinySquaredLength = 1e-35;
+
+double wideDot(const Vector3& a, const Vector3& b) {
+    return double{a.x * b.x} + double{a.y * b.y} + double{a.z * b.z};
 }
 
-// a mirrored at the plane whose normal is b; a itself when b is zero.
+Vector3 hostNormalized(const Vector3& v) {
+    double squared = wideDot(v, v);
+    if (squared <= kTinySquaredLength) return {0.0f, 0.0f, 0.0f};
+    return scaled(v, static_cast<float>(1.0 / static_cast<float>(std::sqrt(squared))));
+}
+
+// The part of a along b, as the host's Vector.project: no number at all when b is zero.
+void projectVec3(Vector3* r, Vector3* a, Vector3* b) {
+    double squared = wideDot(*b, *b);
+    float factor = squared == 0.0 ? std::numeric_limits<float>::quiet_NaN()
+                                  : static_cast<float>(wideDot(*a, *b) / squared);
+    *r = scaled(*b, factor);
+}
+
+// a mirrored at the plane whose normal is b, as the host's Vector.reflect; a itself when b is too
+// short to have a direction.
 void reflectVec3(Vector3* r, Vector3* a, Vector3* b) {
-    Vector3 n = normalized(*b);
-    float twice = 2.0f * dot(*a, n);
+    Vector3 n = hostNormalized(*b);
+    auto twice = static_cast<float>(2.0 * wideDot(*a, n));
     *r = {a->x - n.x * twice, a->y - n.y * twice, a->z - n.z * twice};
 }
 
@@ -54,7 +72,8 @@ void snapVec3(Vector3* r, Vector3* a, Vector3* step) {
 void absoluteVec3(Vector3* r, Vector3* a) { *r = {std::fabs(a->x), std::fabs(a->y), std::fabs(a->z)}; }
 void normalizeVec3(Vector3* r, Vector3* a) { *r = normalized(*a); }
 void normalizeVec3_InPlace(Vector3* v) { *v = normalized(*v); }
-void normalizeLengthVec3(Vector3* r, Vector3* a, float l) { *r = scaled(normalized(*a), l); }
+// As the host's a.normalized() * length.
+void normalizeLengthVec3(Vector3* r, Vector3* a, float l) { *r = scaled(hostNormalized(*a), l); }
 void scaleVec3(Vector3* r, Vector3* a, float factor) { *r = scaled(*a, factor); }
 
 void mixVec3(Vector3* r, Vector3* a, Vector3* b, float f) {

@@ -1,6 +1,8 @@
 // Native contract of the outside module kalvor.math.vector: Vector3 primitives in single precision.
 // The result pointer comes first; nothing fails and nothing keeps state. A zero vector normalises to
-// the zero vector (and so does a zero vector brought to a length).
+// the zero vector (and so does a zero vector brought to a length). projectVec3, reflectVec3 and
+// normalizeLengthVec3 answer as the host's Vector.project, reflect and normalized() * length do,
+// zero and too short vectors included: projecting onto a zero vector gives no number.
 #pragma once
 #include "kalvor/math/types.hpp"
 

@@ -47,7 +47,6 @@ CASES = [
     ("crossVec3", ((0, 1, 0), (1, 0, 0)), (0.0, 0.0, -1.0)),
     ("crossVec3", (A, B), (2.5, 14.0, 8.5)),
     ("projectVec3", ((3, 4, 5), (0, 2, 0)), (0.0, 4.0, 0.0)),
-    ("projectVec3", ((3, 4, 5), (0, 0, 0)), (0.0, 0.0, 0.0)),
     ("reflectVec3", ((1, -1, 2), (0, 3, 0)), (1.0, 1.0, 2.0)),
     ("reflectVec3", ((1, -1, 2), (0, 0, 0)), (1.0, -1.0, 2.0)),
     ("snapVec3", ((2.5, 3.5, -2.5), (1, 1, 1)), (2.0, 4.0, -2.0)),
@@ -90,3 +89,32 @@ def test_agrees_with_the_host_vector(name, a, b):
 def test_snap_agrees_with_the_single_value_rounding():
     values, step = (0.5, 1.5, -0.5), (1, 1, 1)
     assert call("snapVec3", values, step) == tuple(float(round(v)) for v in values)
+
+
+def test_projecting_onto_zero_gives_no_number_as_the_host_does():
+    assert all(math.isnan(v) for v in call("projectVec3", (3, 4, 5), (0, 0, 0)))
+
+
+# Zero, too short to have a direction (the host's limit is a squared length of 1e-35), just long
+# enough, huge and mixed vectors.
+AGREEING = [(0, 0, 0), (1e-20, 0, 0), (3e-18, 0, 0), (1e-17, 0, 0), (0, -4e-18, 3e-18),
+            (1, 2, 3), (-0.3, 7, 2.5), (1e18, -1e18, 5)]
+
+
+def _same(native, host):
+    assert len(native) == len(host)
+    for n, h in zip(native, host):
+        assert (math.isnan(n) and math.isnan(h)) or n == pytest.approx(h, rel=1e-6, abs=1e-30)
+
+
+@pytest.mark.parametrize("b", AGREEING)
+@pytest.mark.parametrize("a", [(1, 2, 3), (0, 0, 0), (-5, 0.5, 1e-3)])
+def test_project_and_reflect_agree_with_the_host_vector_at_every_length(a, b):
+    for name in ("project", "reflect"):
+        _same(call(name + "Vec3", a, b), tuple(getattr(Vector(a), name)(Vector(b))))
+
+
+@pytest.mark.parametrize("a", AGREEING)
+@pytest.mark.parametrize("length", [0, 1, -2.5, 1e-3, math.inf])
+def test_normalize_length_agrees_with_normalized_times_length(a, length):
+    _same(call("normalizeLengthVec3", a, length), tuple(Vector(a).normalized() * length))
