@@ -39,3 +39,8 @@ kalvor_module(kalvor.nodes.falloff.uniform_falloff SOURCES ${K}/nodes/falloff/un
 # Polygon index lists and mesh bundles
 kalvor_module(kalvor.data_structures.lists.polygon_index_list SOURCES ${K}/data_structures/lists/polygon_index_list.cpp)
 kalvor_module(kalvor.data_structures.meshes.mesh_bundle SOURCES ${K}/data_structures/meshes/mesh_bundle.cpp)
+
+# Number and boolean nodes
+kalvor_module(kalvor.nodes.number.range_remap SOURCES ${K}/nodes/number/range_remap.cpp)
+kalvor_module(kalvor.nodes.number.scalar_range SOURCES ${K}/nodes/number/scalar_range.cpp)
+kalvor_module(kalvor.nodes.boolean.scalar_to_boolean SOURCES ${K}/nodes/boolean/scalar_to_boolean.cpp)
