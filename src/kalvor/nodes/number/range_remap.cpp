@@ -233,6 +233,18 @@ PyObject* zeros(Py_ssize_t length) {
     return reinterpret_cast<PyObject*>(result);
 }
 
+// A new list as long as `values`. Making it can run a collection, and a finaliser can resize
+// `values`.
+kv::Ref resultFor(DoubleList* values) {
+    Py_ssize_t length = values->length;
+    kv::Ref created = kv::Ref::steal(reinterpret_cast<PyObject*>(doubleLists.create(length)));
+    if (created && values->length != length) {
+        PyErr_SetString(PyExc_RuntimeError, "values changed size during the remap");
+        return kv::Ref();
+    }
+    return created;
+}
+
 constexpr kv::Signature<5> multipleSignature{"execute_Multiple",
                                              {"values", "inMin", "inMax", "outMin", "outMax"}, 5};
 
@@ -247,10 +259,8 @@ PyObject* executeMultiple(PyObject* node, PyObject* const* args, Py_ssize_t narg
     bool clamped;
     if (!readFlag(node, clampInput, clamped)) return nullptr;
     Py_ssize_t length = values->length;
-    kv::Ref created = kv::Ref::steal(reinterpret_cast<PyObject*>(doubleLists.create(length)));
+    kv::Ref created = resultFor(values);
     if (!created) return nullptr;
-    if (values->length != length)
-        return kv::raise(PyExc_RuntimeError, "values changed size during the remap");
     double* out = reinterpret_cast<DoubleList*>(created.get())->data;
     const double* in = values->data;
     const double factor = (b.outMax - b.outMin) / (b.inMax - b.inMin);
@@ -276,10 +286,8 @@ PyObject* executeMultipleInterpolated(PyObject*, PyObject* const* args, Py_ssize
     auto* curve = reinterpret_cast<InterpolationCoreObject*>(given[5]);
     if (b.inMin == b.inMax) return zeros(values->length);
     Py_ssize_t length = values->length;
-    kv::Ref created = kv::Ref::steal(reinterpret_cast<PyObject*>(doubleLists.create(length)));
+    kv::Ref created = resultFor(values);
     if (!created) return nullptr;
-    if (values->length != length)
-        return kv::raise(PyExc_RuntimeError, "values changed size during the remap");
     double* out = reinterpret_cast<DoubleList*>(created.get())->data;
     if (length > 0) std::memcpy(out, values->data, static_cast<std::size_t>(length) * sizeof(double));
     const double factor1 = 1.0 / (b.inMax - b.inMin);
