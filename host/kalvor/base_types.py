@@ -5,6 +5,7 @@ hooks (init, copy, draw_buttons, draw_buttons_ext, draw_label) with the node's o
 `duplicate`, `create`, `draw`, `drawAdvanced` and `drawLabel`, and gives `create` the socket calls.
 """
 
+import sys
 import traceback
 
 from .sockets.info import getSocketClass, isList
@@ -232,3 +233,10 @@ class AutoSelectDataType:
                 setattr(node, self.propertyName, chosen)
                 return True
         return False
+
+
+# Inside the host application its own sockets and node objects take the stand-in's place.
+if "mathutils" in sys.builtin_module_names:
+    from . import host_sockets
+
+    host_sockets.adapt(KalvorNode)
