@@ -58,6 +58,28 @@ def _description(description):
     return description[:3], options
 
 
+def _checkSocketCall(dataType, name, identifier, options):
+    for text in (dataType, name, identifier):
+        if not isinstance(text, str):
+            raise TypeError("socket data type, name and identifier are str, not {}".format(
+                type(text).__name__))
+    unknown = set(options) - set(_SOCKET_OPTIONS)
+    if unknown:
+        raise TypeError("unknown socket option {!r}".format(sorted(unknown)[0]))
+
+
+def _setOptions(socket, options):
+    for option in _SOCKET_OPTIONS:
+        if option not in options:
+            continue
+        value = options[option]
+        if option == "defaultDrawType" and value not in _DRAW_TYPES:
+            raise ValueError("unknown draw type {!r}".format(value))
+        if option in ("hide", "dataIsModified"):
+            value = bool(value)
+        setattr(socket, option, value)
+
+
 class KalvorNode:
     """Mix-in of every node class."""
 
@@ -166,23 +188,9 @@ class KalvorNode:
         return True
 
     def _newSocket(self, sockets, isOutput, dataType, name, identifier, options):
-        for text in (dataType, name, identifier):
-            if not isinstance(text, str):
-                raise TypeError("socket data type, name and identifier are str, not {}".format(
-                    type(text).__name__))
-        unknown = set(options) - set(_SOCKET_OPTIONS)
-        if unknown:
-            raise TypeError("unknown socket option {!r}".format(sorted(unknown)[0]))
+        _checkSocketCall(dataType, name, identifier, options)
         socket = getSocketClass(dataType)(self, isOutput, name, identifier)
-        for option in _SOCKET_OPTIONS:
-            if option not in options:
-                continue
-            value = options[option]
-            if option == "defaultDrawType" and value not in _DRAW_TYPES:
-                raise ValueError("unknown draw type {!r}".format(value))
-            if option in ("hide", "dataIsModified"):
-                value = bool(value)
-            setattr(socket, option, value)
+        _setOptions(socket, options)
         sockets._append(socket)
         return socket
 

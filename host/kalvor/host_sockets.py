@@ -35,6 +35,9 @@ def socketIdName(dataType):
     return "kv_" + dataType.replace(" ", "") + "Socket"
 
 
+_VALUE_TYPES = ("Float", "Falloff", "Integer", "Boolean", "Vector")
+
+
 # Data types whose socket holds a value of its own while unlinked: the host property holding it.
 def _valueProperty(dataType):
     if dataType in ("Float", "Falloff"):
@@ -61,16 +64,16 @@ class _SocketMixin:
 
     @property
     def _value(self):
-        return self.value if _valueProperty(self.dataType) is not None else None
+        return self.value if self.dataType in _VALUE_TYPES else None
 
     @_value.setter
     def _value(self, value):
-        if value is not None and _valueProperty(self.dataType) is not None:
+        if value is not None and self.dataType in _VALUE_TYPES:
             self.value = value
 
     def setRange(self, minValue, maxValue):
         self.minValue, self.maxValue = minValue, maxValue
-        if _valueProperty(self.dataType) is not None and self.dataType in ("Float", "Integer"):
+        if self.dataType in ("Float", "Integer"):
             self.value = min(max(self.value, minValue), maxValue)
 
     def getValue(self):
@@ -79,12 +82,12 @@ class _SocketMixin:
             return UniformFalloff(self.value)
         if self.dataType == "Vector":
             return mathutils.Vector(self.value)
-        if _valueProperty(self.dataType) is not None:
+        if self.dataType in _VALUE_TYPES:
             return self.value
         return self.getDefaultValue()
 
     def draw(self, context, layout, node, text):
-        if _valueProperty(self.dataType) is not None and not (self.is_output or self.is_linked):
+        if self.dataType in _VALUE_TYPES and not (self.is_output or self.is_linked):
             layout.prop(self, "value", text=text)
         else:
             layout.label(text=text)
@@ -175,29 +178,15 @@ def _rebuildOnce(self, create):
 
 
 def _newSocket(self, sockets, isOutput, dataType, name, identifier, options):
-    from .base_types import _DRAW_TYPES, _SOCKET_OPTIONS
-    for text in (dataType, name, identifier):
-        if not isinstance(text, str):
-            raise TypeError("socket data type, name and identifier are str, not {}".format(type(text).__name__))
-    unknown = set(options) - set(_SOCKET_OPTIONS)
-    if unknown:
-        raise TypeError("unknown socket option {!r}".format(sorted(unknown)[0]))
+    from .base_types import _checkSocketCall, _setOptions
+    _checkSocketCall(dataType, name, identifier, options)
     info.getSocketClass(dataType)  # an unknown data type raises KeyError, as in the stand-in
     if any(socket.identifier == identifier for socket in sockets):
         raise ValueError("a socket with the identifier {!r} exists already".format(identifier))
+    if "value" in options and dataType not in _VALUE_TYPES:
+        raise TypeError("a {!r} socket holds no value of its own".format(dataType))
     socket = sockets.new(socketIdName(dataType), name, identifier=identifier)
-    for option in _SOCKET_OPTIONS:
-        if option not in options:
-            continue
-        value = options[option]
-        if option == "defaultDrawType" and value not in _DRAW_TYPES:
-            raise ValueError("unknown draw type {!r}".format(value))
-        if option == "value":
-            if _valueProperty(dataType) is None:
-                raise TypeError("a {!r} socket holds no value of its own".format(dataType))
-            socket.value = value
-        else:
-            setattr(socket, option, bool(value) if option in ("hide", "dataIsModified") else value)
+    _setOptions(socket, options)
     return socket
 
 
