@@ -26,7 +26,8 @@ inline bool addEffect(PyObject* node, const char* property) {
     kv::Ref name = kv::Ref::steal(PyUnicode_FromString(property));
     if (!effect || !name) return false;
     kv::Ref input = firstSocket(node, "inputs");
-    if (!input || !kv::Ref::steal(PyObject_CallMethod(effect.get(), "input", "OOO", node, name.get(), input.get())))
+    if (!input ||
+        !kv::Ref::steal(PyObject_CallMethod(effect.get(), "input", "OOO", node, name.get(), input.get())))
         return false;
     kv::Ref output = firstSocket(node, "outputs");
     if (!output ||

@@ -359,3 +359,18 @@ class TestCallbacksThatChangeTheInput:
 
         with pytest.raises(KeyError):
             Broken.execute_Multiple(Broken.__new__(Broken), DoubleList.fromValues([1.0]), 0, 1, 0, 1)
+
+
+def test_lines_asked_for_again_while_choosing():
+    class Reentrant(RangeRemapNode):
+        bl_idname = "kv_ReentrantRangeRemapNode"
+
+        @property
+        def useValueList(self):
+            inner.append(list(getattr(self, "lines", ())))  # the same iterator, while it is read
+            return True
+
+    inner = []
+    made = Reentrant()
+    made.lines = made.getExecutionCode()
+    assert list(made.lines) == MULTIPLE and inner[-1] == []

@@ -19,8 +19,8 @@ kv::Constant useList{kv::intern<"useList">};
 
 PyObject* create(PyObject* node, PyObject*) {
     kv::Ref listInput = kv::Ref::steal(PyObject_GetAttr(node, useList.get()));
-    if (!listInput ||
-        !kv::newInputGroup(node, listInput.get(), {"Float", "Number", "number"}, {"Float List", "Numbers", "numbers"}))
+    if (!listInput || !kv::newInputGroup(node, listInput.get(), {"Float", "Number", "number"},
+                                         {"Float List", "Numbers", "numbers"}))
         return nullptr;
     kv::Ref listOutput = kv::Ref::steal(PyObject_GetAttr(node, useList.get()));
     if (!listOutput ||
@@ -35,7 +35,8 @@ PyObject* getExecutionCode(PyObject* node, PyObject*) {
     kv::Ref value = kv::Ref::steal(PyObject_GetAttr(node, useList.get()));
     bool list;
     if (!value || !kv::toTruth(value.get(), list)) return nullptr;
-    return PyUnicode_FromString(list ? "booleans = self.convertToBooleanList(numbers)" : "boolean = bool(number)");
+    return PyUnicode_FromString(list ? "booleans = self.convertToBooleanList(numbers)"
+                                     : "boolean = bool(number)");
 }
 
 void convert(const double* numbers, std::int8_t* booleans, Py_ssize_t length) {
@@ -52,7 +53,8 @@ PyObject* convertToBooleanList(PyObject*, PyObject* const* args, Py_ssize_t narg
     Py_ssize_t length = numbers->length;
     kv::Ref created = kv::Ref::steal(reinterpret_cast<PyObject*>(booleanLists.create(length)));
     if (!created) return nullptr;
-    if (numbers->length != length) return kv::raise(PyExc_RuntimeError, "inList changed size during the conversion");
+    if (numbers->length != length)
+        return kv::raise(PyExc_RuntimeError, "inList changed size during the conversion");
     convert(numbers->data, reinterpret_cast<BooleanList*>(created.get())->data, length);
     return created.release();
 }

@@ -45,7 +45,8 @@ bool interpolates(PyObject* node, bool& out) {
 PyObject* create(PyObject* node, PyObject*) {
     kv::Ref listInput = kv::Ref::steal(PyObject_GetAttr(node, useValueList.get()));
     if (!listInput ||
-        !kv::newInputGroup(node, listInput.get(), {"Float", "Value", "value"}, {"Float List", "Values", "values"}) ||
+        !kv::newInputGroup(node, listInput.get(), {"Float", "Value", "value"},
+                           {"Float List", "Values", "values"}) ||
         !kv::newInput(node, "Float", "Input Min", "inMin", {{"value", 0}}) ||
         !kv::newInput(node, "Float", "Input Max", "inMax", {{"value", 1}}) ||
         !kv::newInput(node, "Float", "Output Min", "outMin", {{"value", 0}}) ||
@@ -95,27 +96,38 @@ PyObject* draw(PyObject* node, PyObject* layout) {
 
 constexpr int kEnd = 99;
 
+// The generated lines, whole.
+constexpr char kEqualBounds[] = "if inMin == inMax: newValue = 0";
+constexpr char kElse[] = "else:";
+constexpr char kStraight[] =
+    "    newValue = outMin + (value - inMin) / (inMax - inMin) * (outMax - outMin)";
+constexpr char kClamp[] =
+    "    _value = min(max(value, inMin), inMax) if inMin < inMax else min(max(value, inMax), inMin)";
+constexpr char kClamped[] =
+    "    newValue = outMin + (_value - inMin) / (inMax - inMin) * (outMax - outMin)";
+constexpr char kCurved[] =
+    "    newValue = outMin + interpolation((_value - inMin) / (inMax - inMin)) * (outMax - outMin)";
+constexpr char kMultiple[] = "newValues = self.execute_Multiple(values, inMin, inMax, outMin, outMax)";
+constexpr char kInterpolatedCall[] = "newValues = self.execute_Multiple_Interpolated(";
+constexpr char kInterpolatedArguments[] = "    values, inMin, inMax, outMin, outMax, interpolation)";
+
 PyObject* nextSingleLine(PyObject* node, int& step) {
     bool flag = false;
     switch (step) {
     case 0:
         step = 1;
-        return PyUnicode_FromString("if inMin == inMax: newValue = 0");
+        return PyUnicode_FromString(kEqualBounds);
     case 1:
         step = 2;
-        return PyUnicode_FromString("else:");
+        return PyUnicode_FromString(kElse);
     case 2:
         if (!readFlag(node, clampInput, flag)) return nullptr;
         step = flag ? 3 : kEnd;
-        return PyUnicode_FromString(
-            flag ? "    _value = min(max(value, inMin), inMax) if inMin < inMax else min(max(value, inMax), inMin)"
-                 : "    newValue = outMin + (value - inMin) / (inMax - inMin) * (outMax - outMin)");
+        return PyUnicode_FromString(flag ? kClamp : kStraight);
     case 3:
         if (!readFlag(node, useInterpolation, flag)) return nullptr;
         step = kEnd;
-        return PyUnicode_FromString(
-            flag ? "    newValue = outMin + interpolation((_value - inMin) / (inMax - inMin)) * (outMax - outMin)"
-                 : "    newValue = outMin + (_value - inMin) / (inMax - inMin) * (outMax - outMin)");
+        return PyUnicode_FromString(flag ? kCurved : kClamped);
     default:
         return nullptr;
     }
@@ -127,11 +139,10 @@ PyObject* nextListLine(PyObject* node, int& step) {
     case 0:
         if (!interpolates(node, withCurve)) return nullptr;
         step = withCurve ? 1 : kEnd;
-        return PyUnicode_FromString(withCurve ? "newValues = self.execute_Multiple_Interpolated("
-                                              : "newValues = self.execute_Multiple(values, inMin, inMax, outMin, outMax)");
+        return PyUnicode_FromString(withCurve ? kInterpolatedCall : kMultiple);
     case 1:
         step = kEnd;
-        return PyUnicode_FromString("    values, inMin, inMax, outMin, outMax, interpolation)");
+        return PyUnicode_FromString(kInterpolatedArguments);
     default:
         return nullptr;
     }
@@ -245,10 +256,10 @@ kv::Ref resultFor(DoubleList* values) {
     return created;
 }
 
-constexpr kv::Signature<5> multipleSignature{"execute_Multiple",
-                                             {"values", "inMin", "inMax", "outMin", "outMax"}, 5};
+constexpr kv::Signature<5> multipleSignature{
+    "execute_Multiple", {"values", "inMin", "inMax", "outMin", "outMax"}, 5};
 
-PyObject* executeMultiple(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* execute_Multiple(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 5> given;
     if (!multipleSignature.bind(args, nargs, kwnames, given)) return nullptr;
     DoubleList* values = expectValues(given[0]);
@@ -265,7 +276,8 @@ PyObject* executeMultiple(PyObject* node, PyObject* const* args, Py_ssize_t narg
     const double* in = values->data;
     const double factor = (b.outMax - b.outMin) / (b.inMax - b.inMin);
     if (clamped)
-        for (Py_ssize_t i = 0; i < length; ++i) out[i] = (clamp(in[i], b.inMin, b.inMax) - b.inMin) * factor + b.outMin;
+        for (Py_ssize_t i = 0; i < length; ++i)
+            out[i] = (clamp(in[i], b.inMin, b.inMax) - b.inMin) * factor + b.outMin;
     else
         for (Py_ssize_t i = 0; i < length; ++i) out[i] = (in[i] - b.inMin) * factor + b.outMin;
     return created.release();
@@ -276,7 +288,8 @@ constexpr kv::Signature<6> interpolatedSignature{
 
 // The curve may be Python code that resizes `values`: the values are copied into the result first
 // and transformed there. The result is reachable from nowhere else until it is returned.
-PyObject* executeMultipleInterpolated(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* execute_Multiple_Interpolated(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                        PyObject* kwnames) {
     std::array<PyObject*, 6> given;
     if (!interpolatedSignature.bind(args, nargs, kwnames, given)) return nullptr;
     DoubleList* values = expectValues(given[0]);
@@ -304,9 +317,9 @@ PyMethodDef nodeMethods[] = {
     {"draw", kv::method(draw), METH_O, nullptr},
     {"getExecutionCode", kv::method(getExecutionCode), METH_NOARGS, nullptr},
     {"iterExecutionCode_Single", kv::method(iterExecutionCode_Single), METH_NOARGS, nullptr},
-    {"execute_Multiple", kv::method(executeMultiple), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_Multiple_Interpolated", kv::method(executeMultipleInterpolated), METH_FASTCALL | METH_KEYWORDS,
-     nullptr},
+    {"execute_Multiple", kv::method(execute_Multiple), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_Multiple_Interpolated", kv::method(execute_Multiple_Interpolated),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -321,21 +334,27 @@ bool startUp(PyObject* module) {
         return false;
     if (PyType_Ready(&executionLinesType) < 0) return false;
     return kv::publishNodeClass(
-        module,
-        {.name = "RangeRemapNode",
-         .label = "Range Remap",
-         .attributes = {{"bl_width_default", 170}},
-         .properties = {{"clampInput", "BoolProperty",
-                         {{"name", "Clamp Input"}, {"default", true},
-                          {"description", "The input will be between Input Min and Input Max"},
-                          {"update", kv::NodeValue::updateSockets()}}},
-                        {"useInterpolation", "BoolProperty",
-                         {{"name", "Use Interpolation"}, {"default", false},
-                          {"description", "Don't use the normal linear interpolation between Min and Max "
-                                          "(only available when clamp is turned on)"},
-                          {"update", kv::NodeValue::updateSockets()}}},
-                        {"useValueList", "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}}},
-         .methods = nodeMethods});
+        module, {.name = "RangeRemapNode",
+                 .label = "Range Remap",
+                 .attributes = {{"bl_width_default", 170}},
+                 .properties = {{"clampInput",
+                                 "BoolProperty",
+                                 {{"name", "Clamp Input"},
+                                  {"default", true},
+                                  {"description", "The input will be between Input Min and Input Max"},
+                                  {"update", kv::NodeValue::updateSockets()}}},
+                                {"useInterpolation",
+                                 "BoolProperty",
+                                 {{"name", "Use Interpolation"},
+                                  {"default", false},
+                                  {"description",
+                                   "Don't use the normal linear interpolation between Min and Max "
+                                   "(only available when clamp is turned on)"},
+                                  {"update", kv::NodeValue::updateSockets()}}},
+                                {"useValueList",
+                                 "BoolProperty",
+                                 {{"default", false}, {"update", kv::NodeValue::updateSockets()}}}},
+                 .methods = nodeMethods});
 }
 
 }  // namespace

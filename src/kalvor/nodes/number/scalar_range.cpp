@@ -41,7 +41,8 @@ const char* readListDataType(PyObject* node, kv::Ref& held) {
     held = kv::Ref::steal(PyObject_CallOneArg(toListDataType.get(), single.get()));
     if (!held) return nullptr;
     if (!PyUnicode_Check(held.get())) {
-        PyErr_Format(PyExc_TypeError, "toListDataType() must give a str, not %.200s", Py_TYPE(held.get())->tp_name);
+        PyErr_Format(PyExc_TypeError, "toListDataType() must give a str, not %.200s",
+                     Py_TYPE(held.get())->tp_name);
         return nullptr;
     }
     return PyUnicode_AsUTF8(held.get());
@@ -88,7 +89,7 @@ constexpr kv::Signature<3> integerSignature{"execute_IntegerRange", {"amount", "
 constexpr kv::Signature<3> floatSignature{"execute_FloatRange", {"amount", "start", "step"}, 3};
 
 // Wraps modulo 2^64 as two's complement: the arithmetic is done unsigned, where it is defined.
-PyObject* executeIntegerRange(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* execute_IntegerRange(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 3> given;
     std::int64_t amount, start, step;
     if (!integerSignature.bind(args, nargs, kwnames, given) || !kv::toInt64(given[0], amount) ||
@@ -104,7 +105,7 @@ PyObject* executeIntegerRange(PyObject*, PyObject* const* args, Py_ssize_t nargs
 }
 
 // Each element from its own index, with no running sum; the build never fuses the two operations.
-PyObject* executeFloatRange(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* execute_FloatRange(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 3> given;
     std::int64_t amount;
     double start, step;
@@ -121,8 +122,8 @@ PyMethodDef nodeMethods[] = {
     {"create", kv::method(create), METH_NOARGS, nullptr},
     {"drawLabel", kv::method(drawLabel), METH_NOARGS, nullptr},
     {"getExecutionFunctionName", kv::method(getExecutionFunctionName), METH_NOARGS, nullptr},
-    {"execute_IntegerRange", kv::method(executeIntegerRange), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_FloatRange", kv::method(executeFloatRange), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_IntegerRange", kv::method(execute_IntegerRange), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_FloatRange", kv::method(execute_FloatRange), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -134,7 +135,8 @@ kv::Ref makeSearchTags() {
     for (const kv::Constant* type : {&real, &integer}) {
         kv::Ref source = kv::Ref::steal(PyObject_Repr(type->get()));
         kv::Ref settings = kv::Ref::steal(PyDict_New());
-        if (!source || !settings || PyDict_SetItem(settings.get(), dataType.get(), source.get()) < 0) return kv::Ref();
+        if (!source || !settings || PyDict_SetItem(settings.get(), dataType.get(), source.get()) < 0)
+            return kv::Ref();
         kv::Ref text = kv::Ref::steal(PyUnicode_FromFormat("%U Range", type->get()));
         kv::Ref tag = text ? kv::Ref::steal(PyTuple_Pack(2, text.get(), settings.get())) : kv::Ref();
         if (!tag || PyList_Append(tags.get(), tag.get()) < 0) return kv::Ref();
@@ -156,7 +158,8 @@ bool startUp(PyObject* module) {
                  .attributes = {{"dynamicLabelType", "ALWAYS"},
                                 {"onlySearchTags", true},
                                 {"searchTags", searchTags.get()}},
-                 .properties = {{"dataType", "StringProperty",
+                 .properties = {{"dataType",
+                                 "StringProperty",
                                  {{"default", "Float"}, {"update", kv::NodeValue::updateSockets()}}}},
                  .methods = nodeMethods});
 }
