@@ -129,3 +129,16 @@ def test_integer_conversion_protocol():
     assert list(ScalarRangeNode().execute_IntegerRange(Inty(), Inty(), Inty())) == [3, 6, 9]
     with pytest.raises(TypeError):
         ScalarRangeNode().execute_FloatRange(1.5j, 0, 1)
+
+
+@pytest.mark.parametrize("dataType, error", [(5, TypeError), (None, TypeError), ("\udcff", UnicodeEncodeError),
+                                             ("Nonsense", KeyError)])
+def test_a_data_type_without_a_socket_type_fails_create(dataType, error, capsys):
+    class Odd(ScalarRangeNode):
+        bl_idname = "kv_OddScalarRangeNode{}".format(abs(hash(repr(dataType))))
+
+    Odd.dataType = property(lambda self: dataType)
+    node = Odd()
+    assert error.__name__ in capsys.readouterr().err  # the host prints what create raised
+    with pytest.raises(error):
+        node.create()
