@@ -12,6 +12,7 @@ import ctypes
 __all__ = ["BoolProperty", "IntProperty", "FloatProperty", "StringProperty", "EnumProperty"]
 
 _INT_MIN, _INT_MAX = -2 ** 31, 2 ** 31 - 1
+_FLOAT_MAX = 3.4028234663852886e+38
 
 
 class _PropertyDeferred:
@@ -132,7 +133,7 @@ class _Int(_Kind):
         if not isinstance(value, int):
             raise TypeError("expected an int type, not {}".format(type(value).__name__))
         if not _INT_MIN <= value <= _INT_MAX:
-            raise OverflowError("value {} does not fit a 32-bit integer property".format(value))
+            raise ValueError("value {} not in 'int' range".format(value))
         low = keywords.get("min", _INT_MIN)
         high = keywords.get("max", _INT_MAX)
         return int(min(max(value, low), high))
@@ -141,14 +142,19 @@ class _Int(_Kind):
 class _Float(_Kind):
     @staticmethod
     def convert(keywords, value):
-        if isinstance(value, bool) or not isinstance(value, (int, float)):
+        if not isinstance(value, (int, float)):
             raise TypeError("expected a float type, not {}".format(type(value).__name__))
-        value = float(value)
+        try:
+            value = float(value)
+        except OverflowError:
+            raise TypeError("expected a float type, not {}".format(type(value).__name__)) from None
         if "min" in keywords:
             value = max(value, keywords["min"])
         if "max" in keywords:
             value = min(value, keywords["max"])
-        return ctypes.c_float(value).value  # the host stores single precision
+        # The host stores single precision, saturating at the largest finite value.
+        value = min(max(value, -_FLOAT_MAX), _FLOAT_MAX) if value == value else value
+        return ctypes.c_float(value).value
 
 
 class _String(_Kind):

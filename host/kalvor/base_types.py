@@ -5,6 +5,7 @@ hooks (init, copy, draw_buttons, draw_buttons_ext, draw_label) with the node's o
 `duplicate`, `create`, `draw`, `drawAdvanced` and `drawLabel`, and gives `create` the socket calls.
 """
 
+import sys
 import traceback
 
 from .sockets.info import getSocketClass, isList
@@ -55,6 +56,28 @@ def _description(description):
     if not isinstance(options, dict):
         raise TypeError("socket options must be a dict, not {}".format(type(options).__name__))
     return description[:3], options
+
+
+def _checkSocketCall(dataType, name, identifier, options):
+    for text in (dataType, name, identifier):
+        if not isinstance(text, str):
+            raise TypeError("socket data type, name and identifier are str, not {}".format(
+                type(text).__name__))
+    unknown = set(options) - set(_SOCKET_OPTIONS)
+    if unknown:
+        raise TypeError("unknown socket option {!r}".format(sorted(unknown)[0]))
+
+
+def _setOptions(socket, options):
+    for option in _SOCKET_OPTIONS:
+        if option not in options:
+            continue
+        value = options[option]
+        if option == "defaultDrawType" and value not in _DRAW_TYPES:
+            raise ValueError("unknown draw type {!r}".format(value))
+        if option in ("hide", "dataIsModified"):
+            value = bool(value)
+        setattr(socket, option, value)
 
 
 class KalvorNode:
@@ -165,23 +188,9 @@ class KalvorNode:
         return True
 
     def _newSocket(self, sockets, isOutput, dataType, name, identifier, options):
-        for text in (dataType, name, identifier):
-            if not isinstance(text, str):
-                raise TypeError("socket data type, name and identifier are str, not {}".format(
-                    type(text).__name__))
-        unknown = set(options) - set(_SOCKET_OPTIONS)
-        if unknown:
-            raise TypeError("unknown socket option {!r}".format(sorted(unknown)[0]))
+        _checkSocketCall(dataType, name, identifier, options)
         socket = getSocketClass(dataType)(self, isOutput, name, identifier)
-        for option in _SOCKET_OPTIONS:
-            if option not in options:
-                continue
-            value = options[option]
-            if option == "defaultDrawType" and value not in _DRAW_TYPES:
-                raise ValueError("unknown draw type {!r}".format(value))
-            if option in ("hide", "dataIsModified"):
-                value = bool(value)
-            setattr(socket, option, value)
+        _setOptions(socket, options)
         sockets._append(socket)
         return socket
 
@@ -232,3 +241,10 @@ class AutoSelectDataType:
                 setattr(node, self.propertyName, chosen)
                 return True
         return False
+
+
+# Inside the host application its own sockets and node objects take the stand-in's place.
+if "mathutils" in sys.builtin_module_names:
+    from . import host_sockets
+
+    host_sockets.adapt(KalvorNode)

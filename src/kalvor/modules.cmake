@@ -48,3 +48,8 @@ kalvor_module(kalvor.nodes.vector.vector_ops SOURCES ${K}/nodes/vector/vector_op
 
 # Random nodes
 kalvor_module(kalvor.nodes.number.random_scalar SOURCES ${K}/nodes/number/random_scalar.cpp)
+
+# Number and boolean nodes
+kalvor_module(kalvor.nodes.number.range_remap SOURCES ${K}/nodes/number/range_remap.cpp)
+kalvor_module(kalvor.nodes.number.scalar_range SOURCES ${K}/nodes/number/scalar_range.cpp)
+kalvor_module(kalvor.nodes.boolean.scalar_to_boolean SOURCES ${K}/nodes/boolean/scalar_to_boolean.cpp)

@@ -47,6 +47,9 @@ class TestConstructors:
             "BoolProperty", "EnumProperty", "FloatProperty", "IntProperty", "StringProperty"]
 
 
+FLOAT_MAX = 3.4028234663852886e+38
+
+
 class TestValues:
     def test_values_are_per_node(self):
         cls = nodeClass(flag=BoolProperty())
@@ -59,6 +62,8 @@ class TestValues:
         (IntProperty(min=-3, max=3), 10, 3), (IntProperty(min=-3, max=3), -10, -3),
         (IntProperty(), True, 1), (FloatProperty(), 1, 1.0), (FloatProperty(), 0.1, 0.10000000149011612),
         (FloatProperty(max=2.0), math.inf, 2.0), (StringProperty(), "x", "x"),
+        (FloatProperty(), True, 1.0), (FloatProperty(), 1e300, FLOAT_MAX), (FloatProperty(), -math.inf, -FLOAT_MAX),
+        (FloatProperty(), 2 ** 200, FLOAT_MAX), (FloatProperty(), 1e-50, 0.0),
         (EnumProperty(items=ITEMS), "B", "B"),
     ])
     def test_assignment_converts_as_the_host(self, annotation, value, stored):
@@ -68,7 +73,8 @@ class TestValues:
 
     @pytest.mark.parametrize("annotation, value, error", [
         (BoolProperty(), 2, TypeError), (BoolProperty(), "yes", TypeError),
-        (IntProperty(), 1.0, TypeError), (IntProperty(), 2 ** 31, OverflowError),
+        (IntProperty(), 1.0, TypeError), (IntProperty(), 2 ** 31, ValueError),
+        (IntProperty(), -2 ** 31 - 1, ValueError), (FloatProperty(), 2 ** 2000, TypeError),
         (FloatProperty(), "1", TypeError), (StringProperty(), 3, TypeError),
         (EnumProperty(items=ITEMS), "D", TypeError), (EnumProperty(items=ITEMS), None, TypeError),
     ])
