@@ -21,6 +21,7 @@ bool bindRowFunctions(kv::Sibling& numberModule) {
         bool bound = source.inputs == 1 ? numberModule.function(source.numberName, single)
                                         : numberModule.function(source.numberName, pair);
         if (!bound) return false;
+        if (pair != nullptr) noteBound(source.numberName, pair);
         rowFunctions[i] = source.inputs == 1 ? reinterpret_cast<UntypedFunction>(single)
                                              : reinterpret_cast<UntypedFunction>(pair);
     }

@@ -1,6 +1,7 @@
 // The list routines: the operation's function over every element of DoubleLists, into a new list
 // allocated once with its final length.
 #pragma once
+#include "kalvor/nodes/number/float_ops/kernels.hpp"
 #include "kalvor/nodes/number/float_ops/operation.hpp"
 
 #include <initializer_list>
@@ -78,7 +79,7 @@ inline PyObject* pyExecute_A(PyObject* object, PyObject* const* args, Py_ssize_t
     DoubleList* a = f ? requireList("a", bound[0]) : nullptr;
     if (a == nullptr) return nullptr;
     Py_ssize_t n = a->length;
-    return makeResult(n, {a}, [&](double* out) {
+    return makeResult(n, {a}, [f, n, a](double* out) {
         const double* x = a->data;
         for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(x[i]);
     });
@@ -94,10 +95,13 @@ inline PyObject* pyExecute_A_B_Both(PyObject* object, PyObject* const* args, Py_
     if (b == nullptr) return nullptr;
     Py_ssize_t n = a->length;
     if (b->length != n) return raiseDifferentLength();
-    return makeResult(n, {a, b}, [&](double* out) {
+    return makeResult(n, {a, b}, [f, n, a, b](double* out) {
         const double* x = a->data;
         const double* y = b->data;
-        for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(x[i], y[i]);
+        if (const Kernel* kernel = kernelFor(f))
+            kernel->both(x, y, out, n);
+        else
+            for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(x[i], y[i]);
     });
 }
 
@@ -112,12 +116,20 @@ PyObject* listAndNumber(const kv::Signature<2>& signature, PyObject* object, PyO
     double number;
     if (list == nullptr || !kv::toDouble(bound[1 - ListAt], number)) return nullptr;
     Py_ssize_t n = list->length;
-    return makeResult(n, {list}, [&](double* out) {
+    return makeResult(n, {list}, [f, n, list, number](double* out) {
         const double* x = list->data;
-        if constexpr (ListAt == 0)
-            for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(x[i], number);
-        else
-            for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(number, x[i]);
+        const Kernel* kernel = kernelFor(f);
+        if constexpr (ListAt == 0) {
+            if (kernel != nullptr)
+                kernel->left(x, number, out, n);
+            else
+                for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(x[i], number);
+        } else {
+            if (kernel != nullptr)
+                kernel->right(number, x, out, n);
+            else
+                for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(number, x[i]);
+        }
     });
 }
 
