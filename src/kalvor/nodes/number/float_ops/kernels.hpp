@@ -34,15 +34,18 @@ inline void inBlocks(Py_ssize_t n, Body body) {
     for (; i < n; ++i) body(i);
 }
 
+// Built twice, the wider form chosen at load on processors that have it, as NumPy's loops are.
+#define KV_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+
 template <double (*Op)(double, double)>
 struct KernelLoops {
-    static void both(const double* __restrict x, const double* __restrict y, double* __restrict out, Py_ssize_t n) {
+    KV_WIDE_LOOP static void both(const double* __restrict x, const double* __restrict y, double* __restrict out, Py_ssize_t n) {
         inBlocks(n, [=](Py_ssize_t i) { out[i] = Op(x[i], y[i]); });
     }
-    static void left(const double* __restrict x, double y, double* __restrict out, Py_ssize_t n) {
+    KV_WIDE_LOOP static void left(const double* __restrict x, double y, double* __restrict out, Py_ssize_t n) {
         inBlocks(n, [=](Py_ssize_t i) { out[i] = Op(x[i], y); });
     }
-    static void right(double x, const double* __restrict y, double* __restrict out, Py_ssize_t n) {
+    KV_WIDE_LOOP static void right(double x, const double* __restrict y, double* __restrict out, Py_ssize_t n) {
         inBlocks(n, [=](Py_ssize_t i) { out[i] = Op(x, y[i]); });
     }
     static constexpr Kernel kernel(const char* numberName) { return {numberName, both, left, right}; }
