@@ -318,3 +318,33 @@ class TestHostile:
         assert list(op("Add").execute_A_B(a, Emptying())) == []
         a.extend(range(5))
         assert list(op("Subtract").execute_A_B(Emptying(), a)) == []
+
+    def test_every_routine_with_adversarial_arguments(self):
+        class Lying(DoubleList):
+            def __len__(self):
+                return -1
+
+        shared = L(1, 2, 3, 4, 5)
+
+        class Growing:
+            def __float__(self):
+                shared.extend(range(100))
+                shared.clear()
+                return 2.0
+
+        arguments = [L(), L(NAN, -0.0, INF), shared, Lying.fromValues([1, 2]), 2.5, Growing(), None, "x",
+                     FloatList.fromValues([1]), 10 ** 400]
+        routines = ["execute_A", "execute_A_B", "_execute_A_B_Both", "_execute_A_B_Left", "_execute_A_B_Right"]
+        for operation in list(operations.values()) + [Operation()]:
+            for routine in routines:
+                call = getattr(operation, routine)
+                for a in arguments:
+                    for b in arguments:
+                        for args in ((a,), (a, b)):
+                            try:
+                                result = call(*args)
+                            except (TypeError, ValueError, OverflowError):
+                                continue
+                            assert result is None or type(result) is DoubleList
+                            if result is not None:
+                                assert len(list(result)) == len(result)

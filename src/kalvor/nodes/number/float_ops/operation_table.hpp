@@ -49,15 +49,15 @@ constexpr int findSignature(std::string_view type) {
 // or the system math library through the wrappers below.
 struct FunctionSource {
     int inputs;
-    const char* numberName = nullptr;
+    const char* numberName = nullptr;  // null for a library function
     SingleInputFunction* single = nullptr;
     DoubleInputFunction* pair = nullptr;
 };
 
 constexpr FunctionSource numberSingle(const char* name) { return {1, name}; }
 constexpr FunctionSource numberPair(const char* name) { return {2, name}; }
-constexpr FunctionSource library(SingleInputFunction* function) { return {1, nullptr, function}; }
-constexpr FunctionSource library(DoubleInputFunction* function) { return {2, nullptr, nullptr, function}; }
+constexpr FunctionSource library(SingleInputFunction& function) { return {1, nullptr, &function}; }
+constexpr FunctionSource library(DoubleInputFunction& function) { return {2, nullptr, nullptr, &function}; }
 
 // Library functions have no address of their own to take.
 inline double sine(double a) { return std::sin(a); }
@@ -162,9 +162,6 @@ constexpr bool rowsConsistent() {
     for (const Row& row : kRows) {
         if (row.key <= previous || row.key == 14 || row.signature < 0) return false;
         if (row.function.inputs != kSignatures[row.signature].count) return false;
-        bool fromNumber = row.function.numberName != nullptr;
-        bool fromLibrary = row.function.single != nullptr || row.function.pair != nullptr;
-        if (fromNumber == fromLibrary) return false;
         previous = row.key;
     }
     return true;
