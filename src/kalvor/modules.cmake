@@ -38,6 +38,9 @@ kalvor_module(kalvor.nodes.falloff.uniform_falloff SOURCES ${K}/nodes/falloff/un
 kalvor_module(kalvor.nodes.falloff.jitter_falloff SOURCES ${K}/nodes/falloff/jitter_falloff.cpp)
 kalvor_module(kalvor.nodes.falloff.seeded_falloff SOURCES ${K}/nodes/falloff/seeded_falloff.cpp)
 
+# Number nodes
+kalvor_module(kalvor.nodes.number.float_ops SOURCES ${K}/nodes/number/float_ops.cpp)
+
 # Polygon index lists and mesh bundles
 kalvor_module(kalvor.data_structures.lists.polygon_index_list SOURCES ${K}/data_structures/lists/polygon_index_list.cpp)
 kalvor_module(kalvor.data_structures.meshes.mesh_bundle SOURCES ${K}/data_structures/meshes/mesh_bundle.cpp)
