@@ -43,3 +43,4 @@ kalvor_module(kalvor.data_structures.meshes.mesh_bundle SOURCES ${K}/data_struct
 # Vector nodes
 kalvor_module(kalvor.nodes.vector.list_op_helpers SOURCES ${K}/nodes/vector/list_op_helpers.cpp)
 kalvor_module(kalvor.nodes.vector.random_triple SOURCES ${K}/nodes/vector/random_triple.cpp)
+kalvor_module(kalvor.nodes.vector.displace_vectors SOURCES ${K}/nodes/vector/displace_vectors.cpp)
