@@ -56,3 +56,5 @@ kalvor_module(kalvor.nodes.number.random_scalar SOURCES ${K}/nodes/number/random
 kalvor_module(kalvor.nodes.number.range_remap SOURCES ${K}/nodes/number/range_remap.cpp)
 kalvor_module(kalvor.nodes.number.scalar_range SOURCES ${K}/nodes/number/scalar_range.cpp)
 kalvor_module(kalvor.nodes.boolean.scalar_to_boolean SOURCES ${K}/nodes/boolean/scalar_to_boolean.cpp)
+kalvor_module(kalvor.nodes.vector.random_triple SOURCES ${K}/nodes/vector/random_triple.cpp)
+kalvor_module(kalvor.nodes.vector.displace_vectors SOURCES ${K}/nodes/vector/displace_vectors.cpp)

@@ -1,0 +1,15 @@
+// Contract of kalvor.nodes.vector.random_triple: the node class RandomTripleNode, whose list form
+// fills a Vector3DList natively with seeded values and whose single form is one generated line. It
+// has no native exports.
+//
+// Component k of the list (k = 3i + c for vector i, component c) is
+//   float(uniformRandomScalar(startSeed + k, -scale, scale)),
+// the seed wrapped to 32 bits, with
+//   startSeed = (seed * 763645 + nodeSeed * 2345423) mod 2147483647   (floor modulo).
+#pragma once
+
+namespace kalvor::random_triple {
+
+inline constexpr char kModule[] = "kalvor.nodes.vector.random_triple";
+
+}  // namespace kalvor::random_triple
