@@ -48,6 +48,8 @@ kalvor_module(kalvor.data_structures.meshes.mesh_bundle SOURCES ${K}/data_struct
 # Vector nodes
 kalvor_module(kalvor.nodes.vector.list_op_helpers SOURCES ${K}/nodes/vector/list_op_helpers.cpp)
 kalvor_module(kalvor.nodes.vector.vector_ops SOURCES ${K}/nodes/vector/vector_ops.cpp)
+kalvor_module(kalvor.nodes.vector.random_triple SOURCES ${K}/nodes/vector/random_triple.cpp)
+kalvor_module(kalvor.nodes.vector.displace_vectors SOURCES ${K}/nodes/vector/displace_vectors.cpp)
 
 # Random nodes
 kalvor_module(kalvor.nodes.number.random_scalar SOURCES ${K}/nodes/number/random_scalar.cpp)
@@ -56,5 +58,3 @@ kalvor_module(kalvor.nodes.number.random_scalar SOURCES ${K}/nodes/number/random
 kalvor_module(kalvor.nodes.number.range_remap SOURCES ${K}/nodes/number/range_remap.cpp)
 kalvor_module(kalvor.nodes.number.scalar_range SOURCES ${K}/nodes/number/scalar_range.cpp)
 kalvor_module(kalvor.nodes.boolean.scalar_to_boolean SOURCES ${K}/nodes/boolean/scalar_to_boolean.cpp)
-kalvor_module(kalvor.nodes.vector.random_triple SOURCES ${K}/nodes/vector/random_triple.cpp)
-kalvor_module(kalvor.nodes.vector.displace_vectors SOURCES ${K}/nodes/vector/displace_vectors.cpp)
