@@ -38,9 +38,6 @@ kalvor_module(kalvor.nodes.falloff.uniform_falloff SOURCES ${K}/nodes/falloff/un
 kalvor_module(kalvor.nodes.falloff.jitter_falloff SOURCES ${K}/nodes/falloff/jitter_falloff.cpp)
 kalvor_module(kalvor.nodes.falloff.seeded_falloff SOURCES ${K}/nodes/falloff/seeded_falloff.cpp)
 
-# Number nodes
-kalvor_module(kalvor.nodes.number.float_ops SOURCES ${K}/nodes/number/float_ops.cpp)
-
 # Polygon index lists and mesh bundles
 kalvor_module(kalvor.data_structures.lists.polygon_index_list SOURCES ${K}/data_structures/lists/polygon_index_list.cpp)
 kalvor_module(kalvor.data_structures.meshes.mesh_bundle SOURCES ${K}/data_structures/meshes/mesh_bundle.cpp)
@@ -51,10 +48,9 @@ kalvor_module(kalvor.nodes.vector.vector_ops SOURCES ${K}/nodes/vector/vector_op
 kalvor_module(kalvor.nodes.vector.random_triple SOURCES ${K}/nodes/vector/random_triple.cpp)
 kalvor_module(kalvor.nodes.vector.displace_vectors SOURCES ${K}/nodes/vector/displace_vectors.cpp)
 
-# Random nodes
-kalvor_module(kalvor.nodes.number.random_scalar SOURCES ${K}/nodes/number/random_scalar.cpp)
-
 # Number and boolean nodes
+kalvor_module(kalvor.nodes.number.float_ops SOURCES ${K}/nodes/number/float_ops.cpp)
+kalvor_module(kalvor.nodes.number.random_scalar SOURCES ${K}/nodes/number/random_scalar.cpp)
 kalvor_module(kalvor.nodes.number.range_remap SOURCES ${K}/nodes/number/range_remap.cpp)
 kalvor_module(kalvor.nodes.number.scalar_range SOURCES ${K}/nodes/number/scalar_range.cpp)
 kalvor_module(kalvor.nodes.boolean.scalar_to_boolean SOURCES ${K}/nodes/boolean/scalar_to_boolean.cpp)
