@@ -21,3 +21,7 @@ kalvor_module(kalvor.data_structures.list_stubs.rawlist_stub SOURCES ${K}/data_s
 kalvor_module(kalvor.math.orientation_forms SOURCES ${K}/math/orientation_forms.cpp)
 kalvor_module(kalvor.math.list_math SOURCES ${K}/math/list_math.cpp)
 kalvor_module(kalvor.algorithms.matrix_builder SOURCES ${K}/algorithms/matrix_builder.cpp)
+
+# Splines
+kalvor_module(kalvor.data_structures.splines.spline_core SOURCES ${K}/data_structures/splines/spline_core.cpp)
+kalvor_module(kalvor.data_structures.splines.linear_spline SOURCES ${K}/data_structures/splines/linear_spline.cpp)

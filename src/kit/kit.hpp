@@ -6,6 +6,7 @@
 #include "kit/exports.hpp"
 #include "kit/module.hpp"
 #include "kit/names.hpp"
+#include "kit/override.hpp"
 #include "kit/ref.hpp"
 #include "kit/signature.hpp"
 #include "kit/table.hpp"
