@@ -1,4 +1,5 @@
-"""Splines on 10^6 points or samples against the same computation in NumPy (float32)."""
+"""Splines on 10^6 points or samples against the same computation in NumPy (float32), and a
+subclass without overrides against the plain class."""
 
 import numpy
 
@@ -24,14 +25,64 @@ def length_cases(n):
             lambda: numpy.linalg.norm(numpy.diff(array, axis=0), axis=1).sum())
 
 
+def interpolated(array, t):
+    """The polyline at plain parameters t: every segment an equal share, per axis."""
+    knots = numpy.linspace(0, 1, len(array), dtype=F)
+    return numpy.stack([numpy.interp(t, knots, array[:, axis]) for axis in range(3)], axis=1)
+
+
+def samples_cases(n):
+    spline, array = polyline(n)
+    t = numpy.linspace(0, 1, n, dtype=F)
+    return lambda: spline.getSamples(n), lambda: interpolated(array, t).astype(F)
+
+
+def uniform_samples_cases(n):
+    spline, array = polyline(n)
+    spline.ensureUniformConverter(1000)
+    table = numpy.frombuffer(spline.getUniformParameters(1000).getMemoryView(), dtype=F)
+    steps = numpy.linspace(0, 1, 1000, dtype=F)
+    t = numpy.linspace(0, 1, n, dtype=F)
+    return (lambda: spline.getUniformSamples(n),
+            lambda: interpolated(array, numpy.interp(t, steps, table)).astype(F))
+
+
+def uniform_parameters_cases(n):
+    spline, array = polyline(n)
+
+    def numpy_table():
+        lengths = numpy.linalg.norm(numpy.diff(array, axis=0), axis=1)
+        arc = numpy.concatenate([[0], numpy.cumsum(lengths)])
+        targets = numpy.linspace(0, arc[-1], n)
+        segment = numpy.clip(numpy.searchsorted(arc, targets, side="right") - 1, 0, n - 2)
+        inside = (targets - arc[segment]) / numpy.where(lengths[segment] > 0, lengths[segment], 1)
+        return ((segment + inside) / (n - 1)).astype(F)
+
+    return lambda: spline.getUniformParameters(n), numpy_table
+
+
+def subclass_cases(n):
+    class Plain(LinearSpline):
+        pass
+
+    spline, _ = polyline(n)
+    derived = Plain(spline.points)
+    return lambda: derived.getSamples(n), lambda: spline.getSamples(n)
+
+
 def main():
     arguments = options(__doc__, repeat=5)
     n, repeat = arguments.size, arguments.repeat
-    rows = [("getLength", *length_cases(n))]
+    rows = [("getLength", *length_cases(n)),
+            ("getSamples", *samples_cases(n)),
+            ("getUniformSamples (table of 1000)", *uniform_samples_cases(n)),
+            ("getUniformParameters", *uniform_parameters_cases(n)),
+            ("getSamples of a subclass", *subclass_cases(n), "plain class")]
     print(f"{n} points, best of {repeat}; ratio = NumPy time / spline time (above 1: faster)")
-    for name, ours, peer in rows:
+    for name, ours, peer, *label in rows:
         mine = best(ours, repeat)
-        print(f"{name:40} {mine * 1000:8.2f} ms  numpy {best(peer, repeat) / mine:6.2f}")
+        peerName = label[0] if label else "numpy"
+        print(f"{name:34} {mine * 1000:8.2f} ms  {peerName} {best(peer, repeat) / mine:6.2f}")
 
 
 if __name__ == "__main__":

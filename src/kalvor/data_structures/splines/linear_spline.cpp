@@ -11,6 +11,8 @@
 #include "kit/kit.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 namespace kalvor::linear_spline {
 namespace {
@@ -233,9 +235,52 @@ double getLength(SplineObject* self, int resolution, bool skipDispatch) {
     return polylineLength(asLinear(self));
 }
 
-FloatList* uniformParametersBody(LinearSplineObject*, long) {
-    kv::raiseBare(PyExc_NotImplementedError);
-    return nullptr;
+// Entry k: the parameter at which the arc length reaches k/(amount − 1) of the total, found in one
+// walk over segments and targets together, in single precision with strict comparisons.
+void placeUniformParameters(LinearSplineObject* self, float* parameters, long amount, float* lengths) {
+    Vector3DList* points = self->points;
+    long p = points->length, m = p - 1 + (self->base.cyclic ? 1 : 0);
+    Vector3* data = points->data;
+    for (long i = 0; i + 1 < p; ++i) lengths[i] = bound.distanceVec3(data + i, data + i + 1);
+    if (m == p) lengths[p - 1] = bound.distanceVec3(data + p - 1, data);
+    float total = 0.0f;
+    for (long i = 0; i < m; ++i) total += lengths[i];
+    if (static_cast<double>(total) < 0.001) {
+        std::fill_n(parameters, amount, 0.0f);
+        return;
+    }
+    float stepSize = total / static_cast<float>(amount - 1);
+    float r = 1.0f / static_cast<float>(m);
+    long c = 1;
+    float missingDistance = stepSize;
+    for (long i = 0; i < m; ++i) {
+        float residualDistance = lengths[i];
+        while (missingDistance < residualDistance && c < amount) {
+            residualDistance -= missingDistance;
+            parameters[c++] = (static_cast<float>(i + 1) - residualDistance / lengths[i]) * r;
+            missingDistance = stepSize;
+        }
+        missingDistance -= residualDistance;
+    }
+    parameters[0] = 0.0f;
+    std::fill(parameters + c, parameters + amount, 1.0f);
+}
+
+FloatList* uniformParametersBody(LinearSplineObject* self, long amount) {
+    long length = std::max(amount, 0L);
+    kv::Ref created = kv::Ref::steal(reinterpret_cast<PyObject*>(bound.floatLists.create(length)));
+    if (!created) return nullptr;
+    auto* parameters = reinterpret_cast<FloatList*>(created.get());
+    // Making the list can run Python code; the points are read only after it.
+    long p = self->points->length;
+    if (amount < 2 || p < 2) {
+        std::fill_n(parameters->data, length, 0.0f);
+        return reinterpret_cast<FloatList*>(created.release());
+    }
+    std::unique_ptr<float[]> lengths(new (std::nothrow) float[p]);
+    if (!lengths) return (PyErr_NoMemory(), nullptr);
+    placeUniformParameters(self, parameters->data, amount, lengths.get());
+    return reinterpret_cast<FloatList*>(created.release());
 }
 
 FloatList* getUniformParameters(LinearSplineObject* self, long amount, bool skipDispatch);

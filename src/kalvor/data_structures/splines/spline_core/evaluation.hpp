@@ -5,6 +5,8 @@
 #include "kalvor/data_structures/splines/spline_core/dispatch.hpp"
 #include "kalvor/data_structures/splines/spline_core/state.hpp"
 
+#include <algorithm>
+
 namespace kalvor::spline_core {
 
 // A member of each family: its Python names, its interned override keys, the evaluation function
@@ -31,17 +33,59 @@ using UniformTangent =
     Member<"evaluateUniformTangent", "getUniformTangentSamples", &Names::evaluateUniformTangent,
            &Names::getUniformTangentSamples, &SplineTable::evaluateUniformTangent_LowLevel, true>;
 
-inline PyObject* evaluateEvaluationFunction(SplineObject*, SplineEvaluationFunction*, float) {
-    return kv::raiseBare(PyExc_NotImplementedError);
+inline PyObject* raiseNotEvaluable() { return kv::raise(PyExc_Exception, "spline is not evaluable"); }
+
+// An isEvaluable override may have dropped the uniform table the caller tested for.
+inline bool tableStillThere(SplineObject* self, SplineEvaluationFunction* evaluate) {
+    bool uniform = evaluate == self->table->evaluateUniform_LowLevel ||
+                   evaluate == self->table->evaluateUniformTangent_LowLevel;
+    return !uniform || kv::Ref::steal(self->table->checkUniformConverter(self));
 }
 
-inline void sampleEvaluationFunction_LowLevel(SplineObject*, SplineEvaluationFunction*, long, float,
-                                              float, Vector3*) {}
+inline PyObject* evaluateEvaluationFunction(SplineObject* self, SplineEvaluationFunction* evaluate,
+                                            float parameter) {
+    if (parameter < 0.0f || parameter > 1.0f)
+        return kv::raise(PyExc_ValueError, "parameter has to be between 0 and 1");
+    if (!self->table->isEvaluable(self, false)) return raiseNotEvaluable();
+    if (!tableStillThere(self, evaluate)) return nullptr;
+    Vector3 result{0.0f, 0.0f, 0.0f};
+    evaluate(self, parameter, &result);
+    return bound.toPyVector3(&result);
+}
 
-inline Vector3DList* sampleEvaluationFunction(SplineObject*, SplineEvaluationFunction*, long, float,
-                                              float) {
-    kv::raiseBare(PyExc_NotImplementedError);
-    return nullptr;
+// Single precision throughout, as native callers reproduce it. A closed spline sampled over its
+// whole range leaves out the end, which is its start again.
+inline void sampleEvaluationFunction_LowLevel(SplineObject* self, SplineEvaluationFunction* evaluate,
+                                              long amount, float start, float end, Vector3* output) {
+    if (amount == 1) return evaluate(self, (start + end) * 0.5f, output);
+    if (amount <= 0) return;
+    bool wholeLoop = self->cyclic && start == 0.0f && end == 1.0f;
+    float step = (end - start) / static_cast<float>(wholeLoop ? amount : amount - 1);
+    for (long i = 0; i < amount; ++i) {
+        float t = start + static_cast<float>(i) * step;
+        if (t > 1.0f)
+            t = 1.0f;
+        else if (t < 0.0f)
+            t = 0.0f;
+        evaluate(self, t, output + i);
+    }
+}
+
+inline Vector3DList* sampleEvaluationFunction(SplineObject* self, SplineEvaluationFunction* evaluate,
+                                              long amount, float start, float end) {
+    if (!self->table->isEvaluable(self, false)) return (raiseNotEvaluable(), nullptr);
+    if (start < 0.0f || end < 0.0f || start > 1.0f || end > 1.0f)
+        return (kv::raise(PyExc_ValueError, "start and end have to be between 0 and 1"), nullptr);
+    if (amount < 0)
+        return (kv::raise(PyExc_ValueError, "amount has to be greator or equal to 0"), nullptr);
+    if (!tableStillThere(self, evaluate)) return nullptr;
+    kv::Ref samples = kv::Ref::steal(reinterpret_cast<PyObject*>(bound.vectorLists.create(amount)));
+    if (!samples) return nullptr;
+    auto* list = reinterpret_cast<Vector3DList*>(samples.get());
+    // Evaluations without an error channel leave their element unwritten.
+    std::fill_n(list->data, amount, Vector3{0.0f, 0.0f, 0.0f});
+    self->table->sampleEvaluationFunction_LowLevel(self, evaluate, amount, start, end, list->data);
+    return reinterpret_cast<Vector3DList*>(samples.release());
 }
 
 inline void getSamples_LowLevel(SplineObject* self, long amount, float start, float end,
@@ -56,8 +100,14 @@ inline void getUniformSamples_LowLevel(SplineObject* self, long amount, float st
                                                    amount, start, end, output);
 }
 
-inline void evaluateUniform_LowLevel(SplineObject*, float, Vector3*) {}
-inline void evaluateUniformTangent_LowLevel(SplineObject*, float, Vector3*) {}
+// The uniform tangent is the plain one at the mapped parameter, not scaled by the mapping's rate.
+inline void evaluateUniform_LowLevel(SplineObject* self, float parameter, Vector3* result) {
+    self->table->evaluate_LowLevel(self, self->table->toUniformParameter_LowLevel(self, parameter), result);
+}
+inline void evaluateUniformTangent_LowLevel(SplineObject* self, float parameter, Vector3* result) {
+    self->table->evaluateTangent_LowLevel(self, self->table->toUniformParameter_LowLevel(self, parameter),
+                                          result);
+}
 
 // evaluate, evaluateTangent, evaluateUniform, evaluateUniformTangent.
 template <class M>
