@@ -54,3 +54,7 @@ kalvor_module(kalvor.nodes.number.random_scalar SOURCES ${K}/nodes/number/random
 kalvor_module(kalvor.nodes.number.range_remap SOURCES ${K}/nodes/number/range_remap.cpp)
 kalvor_module(kalvor.nodes.number.scalar_range SOURCES ${K}/nodes/number/scalar_range.cpp)
 kalvor_module(kalvor.nodes.boolean.scalar_to_boolean SOURCES ${K}/nodes/boolean/scalar_to_boolean.cpp)
+
+# Splines
+kalvor_module(kalvor.data_structures.splines.spline_core SOURCES ${K}/data_structures/splines/spline_core.cpp)
+kalvor_module(kalvor.data_structures.splines.linear_spline SOURCES ${K}/data_structures/splines/linear_spline.cpp)

@@ -7,6 +7,7 @@
 #include "kit/module.hpp"
 #include "kit/names.hpp"
 #include "kit/node_class.hpp"
+#include "kit/override.hpp"
 #include "kit/ref.hpp"
 #include "kit/signature.hpp"
 #include "kit/table.hpp"

@@ -1,0 +1,89 @@
+"""Splines on 10^6 points or samples against the same computation in NumPy (float32), and a
+subclass without overrides against the plain class."""
+
+import numpy
+
+from kalvor.data_structures.lists.core_lists import Vector3DList
+from kalvor.data_structures.splines.linear_spline import LinearSpline
+from ratios import best, options
+
+F = numpy.float32
+
+
+def polyline(n):
+    """A wavy polyline with segments of unequal length, as a spline and as an (n, 3) array."""
+    t = numpy.linspace(0, 20, n, dtype=F)
+    array = numpy.stack([t, numpy.sin(t) * t, numpy.cos(3 * t)], axis=1).astype(F)
+    lst = Vector3DList(length=n)
+    numpy.frombuffer(lst.getMemoryView(), dtype=F)[:] = array.ravel()
+    return LinearSpline(lst), array
+
+
+def length_cases(n):
+    spline, array = polyline(n)
+    return (lambda: spline.getLength(),
+            lambda: numpy.linalg.norm(numpy.diff(array, axis=0), axis=1).sum())
+
+
+def interpolated(array, t):
+    """The polyline at plain parameters t: every segment an equal share, per axis."""
+    knots = numpy.linspace(0, 1, len(array), dtype=F)
+    return numpy.stack([numpy.interp(t, knots, array[:, axis]) for axis in range(3)], axis=1)
+
+
+def samples_cases(n):
+    spline, array = polyline(n)
+    t = numpy.linspace(0, 1, n, dtype=F)
+    return lambda: spline.getSamples(n), lambda: interpolated(array, t).astype(F)
+
+
+def uniform_samples_cases(n):
+    spline, array = polyline(n)
+    spline.ensureUniformConverter(1000)
+    table = numpy.frombuffer(spline.getUniformParameters(1000).getMemoryView(), dtype=F)
+    steps = numpy.linspace(0, 1, 1000, dtype=F)
+    t = numpy.linspace(0, 1, n, dtype=F)
+    return (lambda: spline.getUniformSamples(n),
+            lambda: interpolated(array, numpy.interp(t, steps, table)).astype(F))
+
+
+def uniform_parameters_cases(n):
+    spline, array = polyline(n)
+
+    def numpy_table():
+        lengths = numpy.linalg.norm(numpy.diff(array, axis=0), axis=1)
+        arc = numpy.concatenate([[0], numpy.cumsum(lengths)])
+        targets = numpy.linspace(0, arc[-1], n)
+        segment = numpy.clip(numpy.searchsorted(arc, targets, side="right") - 1, 0, n - 2)
+        inside = (targets - arc[segment]) / numpy.where(lengths[segment] > 0, lengths[segment], 1)
+        return ((segment + inside) / (n - 1)).astype(F)
+
+    return lambda: spline.getUniformParameters(n), numpy_table
+
+
+def subclass_cases(n):
+    class Plain(LinearSpline):
+        pass
+
+    spline, _ = polyline(n)
+    derived = Plain(spline.points)
+    return lambda: derived.getSamples(n), lambda: spline.getSamples(n)
+
+
+def main():
+    arguments = options(__doc__, repeat=5)
+    n, repeat = arguments.size, arguments.repeat
+    rows = [("getLength", *length_cases(n)),
+            ("getSamples", *samples_cases(n)),
+            ("getUniformSamples (table of 1000)", *uniform_samples_cases(n)),
+            ("getUniformParameters", *uniform_parameters_cases(n)),
+            ("getSamples of a subclass", *subclass_cases(n), "plain class")]
+    print(f"{n} points, best of {repeat}; ratio = NumPy time / spline time (above 1: faster)")
+    for name, ours, peer, *label in rows:
+        mine = best(ours, repeat)
+        peerName = label[0] if label else "numpy"
+        print(f"{name:34} {mine * 1000:8.2f} ms  {peerName} {best(peer, repeat) / mine:6.2f}")
+
+
+if __name__ == "__main__":
+    main()

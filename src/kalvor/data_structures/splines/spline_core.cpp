@@ -1,0 +1,161 @@
+// kalvor.data_structures.splines.spline_core: the abstract Spline, its method table and what it
+// implements once for every kind on top of the kinds' own operations.
+#include "kalvor/data_structures/splines/spline_core.hpp"
+
+#include "kalvor/data_structures/splines/spline_core/basics.hpp"
+#include "kalvor/data_structures/splines/spline_core/evaluation.hpp"
+#include "kalvor/data_structures/splines/spline_core/length.hpp"
+#include "kalvor/data_structures/splines/spline_core/projection.hpp"
+#include "kalvor/data_structures/splines/spline_core/uniform.hpp"
+
+namespace kalvor::spline_core {
+namespace {
+
+SplineTable splineTable{};
+
+void fillTable(SplineTable& t) {
+    t.copy = copy;
+    t.markChanged = markChanged;
+    t.isEvaluable = isEvaluable;
+    t.transform = transform;
+    t.getLength = getLength;
+    t.getPartialLength = getPartialLength;
+    t.project = project;
+    t.projectExtended = projectExtended;
+    t.project_LowLevel = project_LowLevel;
+    t.getTrimmedCopy = getTrimmedCopy;
+    t.getTrimmedCopy_LowLevel = getTrimmedCopy_LowLevel;
+    t.toUniformParameter = toUniformParameter;
+    t.toUniformParameter_LowLevel = toUniformParameter_LowLevel;
+    t.ensureUniformConverter = ensureUniformConverter;
+    t.updateUniformParameters = updateUniformParameters;
+    t.checkUniformConverter = checkUniformConverter;
+    t.getSamples = samplesMember<Plain>;
+    t.getTangentSamples = samplesMember<Tangent>;
+    t.getUniformSamples = samplesMember<Uniform>;
+    t.getUniformTangentSamples = samplesMember<UniformTangent>;
+    t.getSamples_LowLevel = getSamples_LowLevel;
+    t.getUniformSamples_LowLevel = getUniformSamples_LowLevel;
+    t.sampleEvaluationFunction = sampleEvaluationFunction;
+    t.sampleEvaluationFunction_LowLevel = sampleEvaluationFunction_LowLevel;
+    t.evaluate = evaluateMember<Plain>;
+    t.evaluateTangent = evaluateMember<Tangent>;
+    t.evaluateUniform = evaluateMember<Uniform>;
+    t.evaluateUniformTangent = evaluateMember<UniformTangent>;
+    t.evaluateEvaluationFunction = evaluateEvaluationFunction;
+    t.evaluate_LowLevel = evaluate_LowLevel;
+    t.evaluateTangent_LowLevel = evaluateTangent_LowLevel;
+    t.evaluateUniform_LowLevel = evaluateUniform_LowLevel;
+    t.evaluateUniformTangent_LowLevel = evaluateUniformTangent_LowLevel;
+}
+
+// Zeroed memory leaves cyclic false and no table; arguments are the kinds' business.
+PyObject* construct(PyTypeObject* type, PyObject*, PyObject*) {
+    PyObject* object = type->tp_alloc(type, 0);
+    if (object == nullptr) return nullptr;
+    SplineObject* self = asSpline(object);
+    self->table = &splineTable;
+    self->type = Py_NewRef(Py_None);
+    self->uniformParameters = nullptr;
+    return object;
+}
+
+int initialise(PyObject*, PyObject*, PyObject*) { return 0; }
+
+int traverse(PyObject* object, visitproc visit, void* arg) {
+    Py_VISIT(asSpline(object)->uniformParameters);
+    return 0;
+}
+
+int clear(PyObject* object) {
+    Py_CLEAR(asSpline(object)->uniformParameters);
+    return 0;
+}
+
+void release(PyObject* object) {
+    PyObject_GC_UnTrack(object);
+    Py_CLEAR(asSpline(object)->type);
+    Py_CLEAR(asSpline(object)->uniformParameters);
+    Py_TYPE(object)->tp_free(object);
+}
+
+PyObject* getCyclic(PyObject* object, void*) { return PyBool_FromLong(asSpline(object)->cyclic); }
+
+int setCyclic(PyObject* object, PyObject* value, void*) {
+    if (value == nullptr) {
+        PyErr_SetString(PyExc_NotImplementedError, "cyclic cannot be deleted");
+        return -1;
+    }
+    bool truth;
+    if (!kv::toTruth(value, truth)) return -1;
+    asSpline(object)->cyclic = truth;
+    return 0;
+}
+
+PyObject* getType(PyObject* object, void*) { return Py_NewRef(asSpline(object)->type); }
+
+PyGetSetDef attributes[] = {
+    {"cyclic", getCyclic, setCyclic, nullptr, nullptr},
+    {"type", getType, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+constexpr int kKeywords = METH_FASTCALL | METH_KEYWORDS;
+
+PyMethodDef methods[] = {
+    {"copy", pyCopy, METH_NOARGS, nullptr},
+    {"markChanged", pyMarkChanged, METH_NOARGS, nullptr},
+    {"isEvaluable", pyIsEvaluable, METH_NOARGS, nullptr},
+    {"transform", pyTransform, METH_O, nullptr},
+    {"getLength", kv::method(pyGetLength), kKeywords, nullptr},
+    {"getPartialLength", kv::method(pyGetPartialLength), kKeywords, nullptr},
+    {"project", pyProject, METH_O, nullptr},
+    {"projectExtended", pyProjectExtended, METH_O, nullptr},
+    {"getTrimmedCopy", kv::method(pyGetTrimmedCopy), kKeywords, nullptr},
+    {"ensureUniformConverter", pyEnsureUniformConverter, METH_O, nullptr},
+    {"toUniformParameter", pyToUniformParameter, METH_O, nullptr},
+    {"getSamples", kv::method(pySamplesMember<Plain>), kKeywords, nullptr},
+    {"getTangentSamples", kv::method(pySamplesMember<Tangent>), kKeywords, nullptr},
+    {"getUniformSamples", kv::method(pySamplesMember<Uniform>), kKeywords, nullptr},
+    {"getUniformTangentSamples", kv::method(pySamplesMember<UniformTangent>), kKeywords, nullptr},
+    {"evaluate", pyEvaluateMember<Plain>, METH_O, nullptr},
+    {"evaluateTangent", pyEvaluateMember<Tangent>, METH_O, nullptr},
+    {"evaluateUniform", pyEvaluateMember<Uniform>, METH_O, nullptr},
+    {"evaluateUniformTangent", pyEvaluateMember<UniformTangent>, METH_O, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+bool bindSiblings() {
+    kv::Sibling coreLists(core_lists::kModule);
+    kv::Sibling listsModule(lists::kModule);
+    kv::Sibling listMath(list_math::kModule);
+    kv::Sibling conversionModule(conversion::kModule);
+    kv::Sibling vectorModule(vector::kModule);
+    kv::Sibling geometryModule(geometry::kModule);
+    return bound.floatLists.bind(coreLists, "FloatList") &&
+           bound.vectorLists.bind(coreLists, "Vector3DList") &&
+           listsModule.function("findListSegment_LowLevel", bound.findListSegment_LowLevel) &&
+           listMath.function("distanceSumOfVector3DList", bound.distanceSumOfVector3DList) &&
+           conversionModule.function("toVector3", bound.toVector3) &&
+           conversionModule.function("toPyVector3", bound.toPyVector3) &&
+           vectorModule.function("distanceSquaredVec3", bound.distanceSquaredVec3) &&
+           geometryModule.function("findNearestLineParameter", bound.findNearestLineParameter);
+}
+
+bool startUp(PyObject* module) {
+    if (!names.make()) return false;
+    fillTable(splineTable);
+    splineType.tp_new = construct;
+    splineType.tp_init = initialise;
+    splineType.tp_traverse = traverse;
+    splineType.tp_clear = clear;
+    splineType.tp_dealloc = release;
+    splineType.tp_getset = attributes;
+    splineType.tp_methods = methods;
+    return kv::publishType(module, &splineType, "Spline", &splineTable) && bindSiblings();
+}
+
+}  // namespace
+}  // namespace kalvor::spline_core
+
+KV_MODULE(spline_core, kalvor::spline_core)

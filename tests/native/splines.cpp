@@ -1,0 +1,220 @@
+// Native faces of the splines: the table slots without a Python method, and native calls of the
+// overridable ones (override look-up on), as the mesh generators and other siblings make them.
+#include "kalvor/data_structures/splines/linear_spline.hpp"
+#include "kvtest.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace kvtest {
+namespace {
+
+using namespace kalvor;
+using linear_spline::LinearSplineObject;
+using linear_spline::LinearSplineTable;
+using spline_core::SplineObject;
+using spline_core::SplineTable;
+
+PyTypeObject* splineType = nullptr;
+const SplineTable* splineTable = nullptr;
+PyTypeObject* linearType = nullptr;
+const LinearSplineTable* linearTable = nullptr;
+core_lists::ListClass<Vector3> vectorLists;
+
+bool bind() {
+    kv::Sibling splineCore(spline_core::kModule);
+    kv::Sibling linearSpline(linear_spline::kModule);
+    kv::Sibling coreLists(core_lists::kModule);
+    return vectorLists.bind(coreLists, "Vector3DList") &&
+           kv::bindType<SplineObject>(splineCore, "Spline", splineType, splineTable) &&
+           kv::bindType<LinearSplineObject>(linearSpline, "LinearSpline", linearType, linearTable);
+}
+
+SplineObject* spline(PyObject* value) { return expect<SplineObject>(value, splineType); }
+LinearSplineObject* linear(PyObject* value) { return expect<LinearSplineObject>(value, linearType); }
+
+bool arity(Py_ssize_t nargs, Py_ssize_t expected, const char* usage) {
+    if (nargs == expected) return true;
+    kv::raise(PyExc_TypeError, "usage: %s", usage);
+    return false;
+}
+
+PyObject* vectorTuple(const Vector3& v) { return Py_BuildValue("(ddd)", v.x, v.y, v.z); }
+
+// ---- overridable slots, called with dispatch
+
+PyObject* copyCall(PyObject*, PyObject* value) {
+    SplineObject* s = spline(value);
+    return s ? s->table->copy(s, false) : nullptr;
+}
+
+PyObject* isEvaluableCall(PyObject*, PyObject* value) {
+    SplineObject* s = spline(value);
+    return s ? PyBool_FromLong(s->table->isEvaluable(s, false)) : nullptr;
+}
+
+// getLength(spline) with the resolution left out, or getLength(spline, resolution).
+PyObject* getLengthCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs != 1 && nargs != 2) return kv::raise(PyExc_TypeError, "usage: getLength(spline[, resolution])");
+    SplineObject* s = spline(args[0]);
+    if (s == nullptr) return nullptr;
+    if (nargs == 1) return PyFloat_FromDouble(spline_core::getLength(s));
+    std::int64_t resolution;
+    if (!kv::toInt64(args[1], resolution)) return nullptr;
+    return PyFloat_FromDouble(spline_core::getLength(s, static_cast<int>(resolution)));
+}
+
+// ---- native-only slots
+
+PyObject* segmentAmountCall(PyObject*, PyObject* value) {
+    LinearSplineObject* s = linear(value);
+    return s ? PyLong_FromLong(s->table()->getSegmentAmount(s)) : nullptr;
+}
+
+PyObject* copyLinearCall(PyObject*, PyObject* value) {
+    LinearSplineObject* s = linear(value);
+    return s ? s->table()->copyLinear(s, false) : nullptr;
+}
+
+// The evaluation functions by name, as the samplers receive them from the table.
+spline_core::SplineEvaluationFunction* evaluationFunction(const SplineTable* t, PyObject* name) {
+    const char* text = PyUnicode_Check(name) ? PyUnicode_AsUTF8(name) : nullptr;
+    if (text == nullptr) {
+        if (!PyErr_Occurred()) kv::raise(PyExc_TypeError, "an evaluation name is required");
+        return nullptr;
+    }
+    std::string_view n(text);
+    if (n == "evaluate") return t->evaluate_LowLevel;
+    if (n == "tangent") return t->evaluateTangent_LowLevel;
+    if (n == "uniform") return t->evaluateUniform_LowLevel;
+    if (n == "uniformTangent") return t->evaluateUniformTangent_LowLevel;
+    kv::raise(PyExc_ValueError, "unknown evaluation %s", text);
+    return nullptr;
+}
+
+// evaluateLowLevel(spline, name, parameter): the point the evaluation function writes, starting
+// from zeroed storage, as a tuple.
+PyObject* evaluateCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 3, "evaluateLowLevel(spline, evaluation, parameter)")) return nullptr;
+    SplineObject* s = spline(args[0]);
+    if (s == nullptr) return nullptr;
+    auto* function = evaluationFunction(s->table, args[1]);
+    float parameter;
+    if (function == nullptr || !kv::toFloat(args[2], parameter)) return nullptr;
+    Vector3 result{0.0f, 0.0f, 0.0f};
+    function(s, parameter, &result);
+    return vectorTuple(result);
+}
+
+bool samplingArguments(PyObject* const* args, long& amount, float& start, float& end) {
+    std::int64_t wide;
+    if (!kv::toInt64(args[0], wide) || !kv::toFloat(args[1], start) || !kv::toFloat(args[2], end))
+        return false;
+    amount = wide;
+    return true;
+}
+
+// Zeroed storage of `amount` elements (one at least where one is written), handed to `fill`.
+template <class Fill>
+PyObject* intoNewList(long amount, Fill fill) {
+    kv::Ref out = kv::Ref::steal(reinterpret_cast<PyObject*>(vectorLists.create(std::max(amount, 0L))));
+    if (!out) return nullptr;
+    auto* list = reinterpret_cast<core_lists::Vector3DList*>(out.get());
+    std::fill_n(list->data, list->length, Vector3{0.0f, 0.0f, 0.0f});
+    fill(list->data);
+    return out.release();
+}
+
+// sampleLowLevel(spline, evaluation, amount, start, end): sampleEvaluationFunction_LowLevel.
+PyObject* sampleLowLevelCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 5, "sampleLowLevel(spline, evaluation, amount, start, end)")) return nullptr;
+    SplineObject* s = spline(args[0]);
+    auto* function = s ? evaluationFunction(s->table, args[1]) : nullptr;
+    long amount;
+    float start, end;
+    if (function == nullptr || !samplingArguments(args + 2, amount, start, end)) return nullptr;
+    return intoNewList(amount, [&](Vector3* output) {
+        s->table->sampleEvaluationFunction_LowLevel(s, function, amount, start, end, output);
+    });
+}
+
+// samplesLowLevel(spline, uniform, amount, start, end): getSamples_LowLevel or
+// getUniformSamples_LowLevel.
+PyObject* samplesLowLevelCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 5, "samplesLowLevel(spline, uniform, amount, start, end)")) return nullptr;
+    SplineObject* s = spline(args[0]);
+    int uniform = s ? PyObject_IsTrue(args[1]) : -1;
+    long amount;
+    float start, end;
+    if (uniform < 0 || !samplingArguments(args + 2, amount, start, end)) return nullptr;
+    auto sampler = uniform ? s->table->getUniformSamples_LowLevel : s->table->getSamples_LowLevel;
+    return intoNewList(amount, [&](Vector3* output) { sampler(s, amount, start, end, output); });
+}
+
+// sample(spline, evaluation, amount, start, end): the checked sampleEvaluationFunction.
+PyObject* sampleCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 5, "sample(spline, evaluation, amount, start, end)")) return nullptr;
+    SplineObject* s = spline(args[0]);
+    auto* function = s ? evaluationFunction(s->table, args[1]) : nullptr;
+    long amount;
+    float start, end;
+    if (function == nullptr || !samplingArguments(args + 2, amount, start, end)) return nullptr;
+    return reinterpret_cast<PyObject*>(s->table->sampleEvaluationFunction(s, function, amount, start, end));
+}
+
+// evaluateFunction(spline, evaluation, parameter): the checked evaluateEvaluationFunction.
+PyObject* evaluateFunctionCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 3, "evaluateFunction(spline, evaluation, parameter)")) return nullptr;
+    SplineObject* s = spline(args[0]);
+    auto* function = s ? evaluationFunction(s->table, args[1]) : nullptr;
+    float parameter;
+    if (function == nullptr || !kv::toFloat(args[2], parameter)) return nullptr;
+    return s->table->evaluateEvaluationFunction(s, function, parameter);
+}
+
+// Native sampling through the table with dispatch: getSamples(spline, amount).
+PyObject* getSamplesCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 2, "getSamples(spline, amount)")) return nullptr;
+    SplineObject* s = spline(args[0]);
+    std::int64_t amount;
+    if (s == nullptr || !kv::toInt64(args[1], amount)) return nullptr;
+    return reinterpret_cast<PyObject*>(spline_core::getSamples(s, amount));
+}
+
+PyObject* ensureUniformCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 2, "ensureUniformConverter(spline, resolution)")) return nullptr;
+    SplineObject* s = spline(args[0]);
+    std::int64_t resolution;
+    if (s == nullptr || !kv::toInt64(args[1], resolution)) return nullptr;
+    return s->table->ensureUniformConverter(s, resolution, false);
+}
+
+PyObject* toUniformLowLevelCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 2, "toUniformParameterLowLevel(spline, t)")) return nullptr;
+    SplineObject* s = spline(args[0]);
+    float t;
+    if (s == nullptr || !kv::toFloat(args[1], t)) return nullptr;
+    return PyFloat_FromDouble(s->table->toUniformParameter_LowLevel(s, t));
+}
+
+PyMethodDef methods[] = {
+    {"splineCopy", copyCall, METH_O, nullptr},
+    {"splineIsEvaluable", isEvaluableCall, METH_O, nullptr},
+    {"splineGetLength", kv::method(getLengthCall), METH_FASTCALL, nullptr},
+    {"linearSegmentAmount", segmentAmountCall, METH_O, nullptr},
+    {"linearCopy", copyLinearCall, METH_O, nullptr},
+    {"splineEvaluateLowLevel", kv::method(evaluateCall), METH_FASTCALL, nullptr},
+    {"splineSampleLowLevel", kv::method(sampleLowLevelCall), METH_FASTCALL, nullptr},
+    {"splineSamplesLowLevel", kv::method(samplesLowLevelCall), METH_FASTCALL, nullptr},
+    {"splineSample", kv::method(sampleCall), METH_FASTCALL, nullptr},
+    {"splineEvaluateFunction", kv::method(evaluateFunctionCall), METH_FASTCALL, nullptr},
+    {"splineGetSamples", kv::method(getSamplesCall), METH_FASTCALL, nullptr},
+    {"splineEnsureUniformConverter", kv::method(ensureUniformCall), METH_FASTCALL, nullptr},
+    {"splineToUniformParameterLowLevel", kv::method(toUniformLowLevelCall), METH_FASTCALL, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+Register section({"splines", methods, bind});
+
+}  // namespace
+}  // namespace kvtest
