@@ -70,6 +70,39 @@ def subclass_cases(n):
     return lambda: derived.getSamples(n), lambda: spline.getSamples(n)
 
 
+def project_cases(n):
+    spline, array = polyline(n + 1)
+    point = numpy.array([7.3, 2.1, 0.4], dtype=F)
+    starts, directions = array[:-1], numpy.diff(array, axis=0)
+
+    def numpy_project():
+        squared = numpy.einsum("ij,ij->i", directions, directions)
+        u = numpy.einsum("ij,ij->i", point - starts, directions) / numpy.where(squared > 0, squared, 1)
+        numpy.clip(u, 0, 1, out=u)
+        nearest = starts + u[:, None] * directions
+        i = numpy.argmin(numpy.einsum("ij,ij->i", nearest - point, nearest - point))
+        return (u[i] + i) / n
+
+    target = tuple(point.tolist())
+    return lambda: spline.project(target), numpy_project
+
+
+def partial_length_cases(n):
+    spline, array = polyline(n)
+    t = numpy.linspace(0, 1, n, dtype=F)
+
+    def numpy_length():
+        samples = interpolated(array, t)
+        return numpy.linalg.norm(numpy.diff(samples, axis=0), axis=1).sum()
+
+    return lambda: spline.getPartialLength(0, 1, n), numpy_length
+
+
+def trimmed_copy_cases(n):
+    spline, array = polyline(n)
+    return lambda: spline.getTrimmedCopy(0.1, 0.9), lambda: array[n // 10: 9 * n // 10 + 1].copy()
+
+
 def main():
     arguments = options(__doc__, repeat=5)
     n, repeat = arguments.size, arguments.repeat
@@ -77,7 +110,10 @@ def main():
             ("getSamples", *samples_cases(n)),
             ("getUniformSamples (table of 1000)", *uniform_samples_cases(n)),
             ("getUniformParameters", *uniform_parameters_cases(n)),
-            ("getSamples of a subclass", *subclass_cases(n), "plain class")]
+            ("getSamples of a subclass", *subclass_cases(n), "plain class"),
+            ("project (10^6 segments)", *project_cases(n)),
+            ("getPartialLength(0, 1, 10^6)", *partial_length_cases(n)),
+            ("getTrimmedCopy(0.1, 0.9)", *trimmed_copy_cases(n))]
     print(f"{n} points, best of {repeat}; ratio = NumPy time / spline time (above 1: faster)")
     for name, ours, peer, *label in rows:
         mine = best(ours, repeat)

@@ -197,6 +197,55 @@ PyObject* toUniformLowLevelCall(PyObject*, PyObject* const* args, Py_ssize_t nar
     return PyFloat_FromDouble(s->table->toUniformParameter_LowLevel(s, t));
 }
 
+// projectLowLevel(spline, (x, y, z)).
+PyObject* projectLowLevelCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 2, "projectLowLevel(spline, point)")) return nullptr;
+    SplineObject* s = spline(args[0]);
+    Vector3 point;
+    if (s == nullptr || !PyArg_ParseTuple(args[1], "fff", &point.x, &point.y, &point.z)) return nullptr;
+    return s->table->project_LowLevel(s, &point);
+}
+
+// trimmedCopyLowLevel(spline, start, end, narrowed): the shared slot, or LinearSpline's narrowed one.
+PyObject* trimmedCopyLowLevelCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 4, "trimmedCopyLowLevel(spline, start, end, narrowed)")) return nullptr;
+    SplineObject* s = spline(args[0]);
+    float start, end;
+    int narrowed = s ? PyObject_IsTrue(args[3]) : -1;
+    if (narrowed < 0 || !kv::toFloat(args[1], start) || !kv::toFloat(args[2], end)) return nullptr;
+    if (!narrowed) return s->table->getTrimmedCopy_LowLevel(s, start, end);
+    LinearSplineObject* l = linear(args[0]);
+    return l ? reinterpret_cast<PyObject*>(l->table()->getTrimmedCopyLinear_LowLevel(l, start, end)) : nullptr;
+}
+
+// trimmedCopy(spline[, start[, end]]): the entry point with dispatch, defaults where left out.
+PyObject* trimmedCopyCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs < 1 || nargs > 3) return kv::raise(PyExc_TypeError, "usage: trimmedCopy(spline[, start[, end]])");
+    SplineObject* s = spline(args[0]);
+    float start, end;
+    if (s == nullptr || (nargs > 1 && !kv::toFloat(args[1], start)) || (nargs > 2 && !kv::toFloat(args[2], end)))
+        return nullptr;
+    if (nargs == 1) return spline_core::getTrimmedCopy(s);
+    if (nargs == 2) return spline_core::getTrimmedCopy(s, start);
+    return spline_core::getTrimmedCopy(s, start, end);
+}
+
+// partialLength(spline, start, end): with dispatch and the resolution left out.
+PyObject* partialLengthCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 3, "partialLength(spline, start, end)")) return nullptr;
+    SplineObject* s = spline(args[0]);
+    float start, end;
+    if (s == nullptr || !kv::toFloat(args[1], start) || !kv::toFloat(args[2], end)) return nullptr;
+    return PyFloat_FromDouble(spline_core::getPartialLength(s, start, end));
+}
+
+// projectExtended(spline, point), with dispatch, as the revolve generator calls it.
+PyObject* projectExtendedCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 2, "projectExtended(spline, point)")) return nullptr;
+    SplineObject* s = spline(args[0]);
+    return s ? s->table->projectExtended(s, args[1], false) : nullptr;
+}
+
 PyMethodDef methods[] = {
     {"splineCopy", copyCall, METH_O, nullptr},
     {"splineIsEvaluable", isEvaluableCall, METH_O, nullptr},
@@ -211,6 +260,11 @@ PyMethodDef methods[] = {
     {"splineGetSamples", kv::method(getSamplesCall), METH_FASTCALL, nullptr},
     {"splineEnsureUniformConverter", kv::method(ensureUniformCall), METH_FASTCALL, nullptr},
     {"splineToUniformParameterLowLevel", kv::method(toUniformLowLevelCall), METH_FASTCALL, nullptr},
+    {"splineProjectLowLevel", kv::method(projectLowLevelCall), METH_FASTCALL, nullptr},
+    {"splineTrimmedCopyLowLevel", kv::method(trimmedCopyLowLevelCall), METH_FASTCALL, nullptr},
+    {"splineTrimmedCopy", kv::method(trimmedCopyCall), METH_FASTCALL, nullptr},
+    {"splinePartialLength", kv::method(partialLengthCall), METH_FASTCALL, nullptr},
+    {"splineProjectExtended", kv::method(projectExtendedCall), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

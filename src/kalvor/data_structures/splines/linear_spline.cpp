@@ -11,6 +11,8 @@
 #include "kit/kit.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -298,9 +300,66 @@ FloatList* getUniformParameters(LinearSplineObject* self, long amount, bool skip
     return uniformParametersBody(self, amount);
 }
 
-LinearSplineObject* getTrimmedCopyLinear_LowLevel(LinearSplineObject*, float, float) {
-    kv::raiseBare(PyExc_NotImplementedError);
-    return nullptr;
+// The parameter of the nearest point, single precision throughout; the best distance is replaced
+// only when strictly smaller, so ties keep the earlier segment. Safe for any point count.
+PyObject* project_LowLevel(SplineObject* spline, Vector3* point) {
+    LinearSplineObject* self = asLinear(spline);
+    auto n = static_cast<int>(self->points->length);
+    int segments = static_cast<int>(static_cast<unsigned>(n) - 1u + (self->base.cyclic ? 1u : 0u));
+    if (segments <= 0 || n <= 0) return PyFloat_FromDouble(0.0);
+    Vector3* data = self->points->data;
+    float bestDistance = std::numeric_limits<float>::infinity(), bestParameter = 0.0f;
+    for (int i = 0; i < segments; ++i) {
+        Vector3* p0 = data + i;
+        Vector3* p1 = data + (i + 1) % n;
+        Vector3 direction, nearest;
+        bound.subVec3(&direction, p1, p0);
+        float u = bound.findNearestLineParameter(p0, &direction, point);
+        if (u < 0.0f)
+            u = 0.0f;
+        else if (u > 1.0f)
+            u = 1.0f;
+        bound.mixVec3(&nearest, p0, p1, u);
+        float distance = bound.distanceSquaredVec3(point, &nearest);
+        if (bestDistance > distance) {
+            bestDistance = distance;
+            bestParameter = (u + static_cast<float>(i)) / static_cast<float>(segments);
+        }
+    }
+    return PyFloat_FromDouble(bestParameter);
+}
+
+// The part from `start` to `end`: two interpolated end points around one block of source points,
+// as a new open LinearSpline owning its list. A native caller may break the contract (too few
+// points, a reversed pair), so the block is confirmed inside the points before it is copied.
+LinearSplineObject* getTrimmedCopyLinear_LowLevel(LinearSplineObject* self, float start, float end) {
+    long n = self->points->length;
+    if (n < 2) return (spline_core::raiseNotEvaluable(), nullptr);
+    long s[2], e[2];
+    float sf, ef;
+    bound.findListSegment_LowLevel(n, self->base.cyclic, start, s, &sf);
+    bound.findListSegment_LowLevel(n, self->base.cyclic, end, e, &ef);
+    auto inside = [n](long i) { return i >= 0 && i < n; };
+    bool valid = inside(s[0]) && inside(s[1]) && inside(e[0]) && inside(e[1]);
+    long m = valid ? (e[1] > 0 ? e[1] - s[0] + 1 : n - s[0] + 1) : 0;
+    if (m < 2 || s[1] + (m - 2) > n)
+        return (kv::raise(PyExc_ValueError, "start and end have to be between 0 and 1, start first"), nullptr);
+    kv::Ref created = kv::Ref::steal(reinterpret_cast<PyObject*>(bound.vectorLists.create(m)));
+    if (!created) return nullptr;
+    // Making the list can run Python code, which may have changed the points.
+    if (self->points->length != n)
+        return (kv::raise(PyExc_RuntimeError, "points changed size during trimming"), nullptr);
+    Vector3* data = self->points->data;
+    Vector3* out = reinterpret_cast<Vector3DList*>(created.get())->data;
+    bound.mixVec3(out, data + s[0], data + s[1], sf);
+    bound.mixVec3(out + m - 1, data + e[0], data + e[1], ef);
+    if (m > 2) std::memcpy(out + 1, data + s[1], static_cast<std::size_t>(m - 2) * sizeof(Vector3));
+    return reinterpret_cast<LinearSplineObject*>(
+        PyObject_CallOneArg(kv::asObject(&linearSplineType), created.get()));
+}
+
+PyObject* getTrimmedCopy_LowLevel(SplineObject* self, float start, float end) {
+    return reinterpret_cast<PyObject*>(getTrimmedCopyLinear_LowLevel(asLinear(self), start, end));
 }
 
 // ---- Python-only members
@@ -341,9 +400,9 @@ void fillTable(LinearSplineTable& t, const SplineTable& base) {
     t.getPartialLength = base.getPartialLength;
     t.project = base.project;
     t.projectExtended = base.projectExtended;
-    t.project_LowLevel = base.project_LowLevel;
+    t.project_LowLevel = project_LowLevel;
     t.getTrimmedCopy = base.getTrimmedCopy;
-    t.getTrimmedCopy_LowLevel = base.getTrimmedCopy_LowLevel;
+    t.getTrimmedCopy_LowLevel = getTrimmedCopy_LowLevel;
     t.toUniformParameter = base.toUniformParameter;
     t.toUniformParameter_LowLevel = base.toUniformParameter_LowLevel;
     t.ensureUniformConverter = base.ensureUniformConverter;

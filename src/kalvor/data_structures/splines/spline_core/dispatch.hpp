@@ -30,6 +30,9 @@ inline void dropOrReport(PyObject* result, const char* context) {
     Py_XDECREF(result);
 }
 
+// What every checked entry point raises first on a spline with fewer than two points.
+inline PyObject* raiseNotEvaluable() { return kv::raise(PyExc_Exception, "spline is not evaluable"); }
+
 // Sample lists are read through their buffers by native callers.
 inline Vector3DList* vectorListResult(PyObject* result, PyTypeObject* vectorListType) {
     return reinterpret_cast<Vector3DList*>(kv::checkedOverrideResult(result, vectorListType, false));

@@ -33,8 +33,6 @@ using UniformTangent =
     Member<"evaluateUniformTangent", "getUniformTangentSamples", &Names::evaluateUniformTangent,
            &Names::getUniformTangentSamples, &SplineTable::evaluateUniformTangent_LowLevel, true>;
 
-inline PyObject* raiseNotEvaluable() { return kv::raise(PyExc_Exception, "spline is not evaluable"); }
-
 // An isEvaluable override may have dropped the uniform table the caller tested for.
 inline bool tableStillThere(SplineObject* self, SplineEvaluationFunction* evaluate) {
     bool uniform = evaluate == self->table->evaluateUniform_LowLevel ||

@@ -9,10 +9,19 @@ namespace kalvor::spline_core {
 
 inline constexpr const char* kPartialLengthContext = kv::qualified<kModule, "Spline", "getPartialLength">;
 
-inline double partialLengthBody(SplineObject*, float, float, int) {
-    kv::raiseBare(PyExc_NotImplementedError);
-    kv::reportUnraisable(kPartialLengthContext);
-    return 0.0;
+inline float clampedParameter(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
+
+// The chord sum through `resolution` samples between the clamped parameters; never the chord
+// back from the last sample to the first.
+inline double partialLengthBody(SplineObject* self, float start, float end, int resolution) {
+    if (!self->table->isEvaluable(self, false)) return 0.0;
+    kv::Ref samples = kv::Ref::steal(reinterpret_cast<PyObject*>(self->table->getSamples(
+        self, resolution, clampedParameter(start), clampedParameter(end), false)));
+    if (!samples) {
+        kv::reportUnraisable(kPartialLengthContext);
+        return 0.0;
+    }
+    return bound.distanceSumOfVector3DList(reinterpret_cast<Vector3DList*>(samples.get()));
 }
 
 inline double getPartialLength(SplineObject* self, float start, float end, int resolution,
