@@ -6,7 +6,6 @@
 #include "kalvor/data_structures/lists/core_lists/storage.hpp"
 
 #include <algorithm>
-#include <concepts>
 #include <cstring>
 #include <type_traits>
 
