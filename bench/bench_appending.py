@@ -14,6 +14,7 @@ import numpy
 from ratios import run
 
 from kalvor.data_structures.lists.core_lists import FloatList, LongList, Vector3DList
+from mathutils import Vector
 
 
 def appendAll(target, values):
@@ -61,7 +62,7 @@ def operations(values, listClass, code, dtype):
         ("list(l)",
          lambda: list(built),
          lambda: list(builtArray),
-         lambda: list(builtNumpy)),
+         (lambda: list(map(Vector, builtNumpy))) if builtNumpy.ndim > 1 else (lambda: list(builtNumpy))),
     ]
 
 

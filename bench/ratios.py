@@ -1,15 +1,24 @@
 """What the benchmarks share: best times of repeated runs and the table of ratios against peers."""
 
 import argparse
+import gc
 import time
 
 
 def best(function, repeat):
+    """The best time of `repeat` runs, with the garbage collector off as timeit has it: a collection
+    started by one contender's allocations would otherwise be charged to whichever runs then."""
     times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        function()
-        times.append(time.perf_counter() - start)
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        for _ in range(repeat):
+            start = time.perf_counter()
+            function()
+            times.append(time.perf_counter() - start)
+    finally:
+        if enabled:
+            gc.enable()
     return min(times)
 
 

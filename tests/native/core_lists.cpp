@@ -1,11 +1,14 @@
 // Native faces of the typed lists: slots that have no Python method, and native calls of
 // overridable operations (with the override look-up on), as sibling modules make them.
 #include "kalvor/data_structures/lists/core_lists.hpp"
+#include "kalvor/data_structures/lists/core_lists/scans.hpp"
 #include "kvtest.hpp"
 
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <tuple>
+#include <type_traits>
 
 namespace kvtest {
 namespace {
@@ -418,6 +421,80 @@ const PyMethodDef accessMethods[] = {
 
 // The classes are bound by the section above.
 Register accessSection({"core_lists_access", accessMethods, [] { return true; }});
+
+// The scans as compiled for instruction set I, each result as bytes: an element in its own bits, a
+// position as a Py_ssize_t. `other` is the value's one-element list, or the list compared with.
+template <kv::VectorIsa I, class E>
+kv::Ref scanOnce(const std::string_view operation, bool byTruth, const ListObject<E>* list,
+                 const ListObject<E>* other) {
+    auto bytesOf = [](const auto& value) {
+        return kv::Ref::steal(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(&value), sizeof value));
+    };
+    auto withTruth = [&](auto scan) { return byTruth ? scan(std::true_type{}) : scan(std::false_type{}); };
+    const E* data = list->data;
+    const Py_ssize_t n = list->length;
+    if (operation == "index" || operation == "count" || operation == "equal") {
+        if (other->length < (operation == "equal" ? n : 1)) {
+            PyErr_SetString(PyExc_ValueError, "the other list is too short");
+            return kv::Ref();
+        }
+        return withTruth([&](auto truth) {
+            if (operation == "index") return bytesOf(scans::indexOf<I, truth()>(data, n, other->data[0]));
+            if (operation == "count") return bytesOf(scans::countOf<I, truth()>(data, n, other->data[0]));
+            return bytesOf(scans::firstDifference<I, truth()>(data, other->data, n));
+        });
+    }
+    if (n == 0) {
+        PyErr_SetString(PyExc_ValueError, "an empty list");
+        return kv::Ref();
+    }
+    if (operation == "min") return bytesOf(scans::minimum<I>(data, n));
+    if (operation == "max") return bytesOf(scans::maximum<I>(data, n));
+    if constexpr (std::is_integral_v<E>)
+        if (operation == "sum") return bytesOf(scans::sum<I>(data, n));
+    PyErr_SetString(PyExc_ValueError, "no such scan");
+    return kv::Ref();
+}
+
+// scansAtEachLevel(operation, list, other): the results of one scan in every instruction set this
+// processor runs, baseline first, for comparing them with each other and with the list's methods.
+PyObject* scansAtEachLevel(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arguments(nargs, 3, "scansAtEachLevel(operation, list, other)")) return nullptr;
+    const char* operation = PyUnicode_AsUTF8(args[0]);
+    if (operation == nullptr) return nullptr;
+    if (Py_TYPE(args[1]) != Py_TYPE(args[2]))
+        return kv::raise(PyExc_TypeError, "both lists must be of one class");
+    const bool byTruth = std::get<12>(classes).list.check(args[1]);  // BooleanList
+    PyObject* other = args[2];
+    return withList(args[1], [&](auto* list, auto&) -> PyObject* {
+        using E = std::remove_cvref_t<decltype(*list->data)>;
+        if constexpr (!std::is_arithmetic_v<E>) {
+            return kv::raise(PyExc_TypeError, "scans are of scalar lists");
+        } else {
+            auto* second = reinterpret_cast<ListObject<E>*>(other);
+            kv::Ref results[] = {
+                scanOnce<kv::VectorIsa::baseline>(operation, byTruth, list, second),
+                kv::processorIsa() >= kv::VectorIsa::avx2
+                    ? scanOnce<kv::VectorIsa::avx2>(operation, byTruth, list, second) : kv::Ref(),
+                kv::processorIsa() >= kv::VectorIsa::avx512
+                    ? scanOnce<kv::VectorIsa::avx512>(operation, byTruth, list, second) : kv::Ref(),
+            };
+            if (PyErr_Occurred()) return nullptr;
+            kv::Ref tuple = kv::Ref::steal(PyList_New(0));
+            if (!tuple) return nullptr;
+            for (auto& result : results)
+                if (result && PyList_Append(tuple.get(), result.get()) < 0) return nullptr;
+            return PyList_AsTuple(tuple.get());
+        }
+    });
+}
+
+const PyMethodDef scanMethods[] = {
+    {"scansAtEachLevel", kv::method(scansAtEachLevel), METH_FASTCALL, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+Register scanSection({"core_lists_scans", scanMethods, [] { return true; }});
 
 }  // namespace
 }  // namespace kvtest

@@ -196,6 +196,24 @@ class TestJoin:
         a = filled(FloatList, [1, 2])
         assert capacity(FloatList.join(a, a)) == 9
 
+    # Overwriting source after source grows the new list once the copies fill it: 2 x total + 1,
+    # also when only empty sources follow the last elements, and nothing to grow without sources.
+    @pytest.mark.parametrize("lengths, expected", [
+        ((), 0),
+        ((0,), 1),
+        ((0, 0, 0), 1),
+        ((5,), 11),
+        ((3, 0), 7),
+        ((0, 4), 9),
+        ((1, 2, 3), 13),
+        ((2, 0, 2, 0), 9),
+    ])
+    def test_capacity_after_join(self, lengths, expected):
+        sources = [filled(FloatList, [float(len(lengths) * 10 + k) for k in range(n)]) for n in lengths]
+        joined = FloatList.join(*sources)
+        assert capacity(joined) == expected
+        assert list(joined) == [value for source in sources for value in source]
+
     @pytest.mark.parametrize("name", CLASS_NAMES)
     def test_every_class_joins_raw_copies(self, name):
         cls = getattr(cl, name)

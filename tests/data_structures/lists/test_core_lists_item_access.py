@@ -229,3 +229,44 @@ class TestInsert:
 
         lst.insert(3, Shrinking())
         assert list(lst) == [9.0]
+
+
+def bits(value):
+    """A Python value down to its bits: floats by their IEEE pattern, host values field by field."""
+    if isinstance(value, float):
+        return ("float", numpy.float64(value).tobytes())
+    if isinstance(value, (bool, int)):
+        return (type(value).__name__, value)
+    if isinstance(value, tuple):
+        return tuple(bits(item) for item in value)
+    return (type(value).__name__,) + tuple(bits(float(item)) for item in value)
+
+
+# Raw buffer contents whose Python values are easy to get wrong: NaNs with payloads and signs
+# (signalling ones too), both zeros, infinities, the smallest subnormals, out-of-range booleans.
+RAW_ELEMENTS = [
+    ("FloatList", "f4", numpy.array([0x7FC00001, 0xFF800001, 0x7F800001, 0x80000000, 0x00000001,
+                                     0x7F800000, 0xFF7FFFFF, 0x3F800000], "u4").view("f4")),
+    ("DoubleList", "f8", numpy.array([0x7FF8000000000123, 0xFFF0000000000001, 0x8000000000000000,
+                                      0x0000000000000001, 0xFFF0000000000000], "u8").view("f8")),
+    ("BooleanList", "i1", numpy.array([0, 1, 5, -1, -128], "i1")),
+    ("LongLongList", "i8", numpy.array([-2**63, 2**63 - 1, -1, 0], "i8")),
+    ("ULongLongList", "u8", numpy.array([2**64 - 1, 2**63, 0], "u8")),
+    ("CharList", "i1", numpy.array([-128, 127, 0], "i1")),
+    ("Vector3DList", "f4", numpy.array([0x7FC00001, 0x80000000, 0x00000001] * 2, "u4").view("f4")),
+    ("QuaternionList", "f4", numpy.array([0xFFC00002, 0x80000000, 0x7F800000, 1], "u4").view("f4")),
+    ("EdgeIndicesList", "u4", numpy.array([2**32 - 1, 0, 7, 2**31], "u4")),
+]
+
+
+@pytest.mark.parametrize("name, dtype, raw", RAW_ELEMENTS, ids=[case[0] for case in RAW_ELEMENTS])
+def test_item_reads_give_the_iterators_values_bit_for_bit(name, dtype, raw):
+    cls = getattr(cl, name)
+    count = raw.nbytes // _kvtest.fields(cls(1))[0]
+    lst = cls(count)
+    numpy.frombuffer(lst.getMemoryView(), dtype=numpy.uint8)[:] = raw.view(numpy.uint8)
+    read = [lst[i] for i in range(count)]
+    assert [bits(v) for v in read] == [bits(v) for v in lst]
+    assert [bits(v) for v in read] == [bits(lst[i - count]) for i in range(count)]
+    if dtype.startswith("f") and name in ("FloatList", "DoubleList"):
+        assert [bits(v) for v in read] == [bits(_kvtest.getValueAtIndex(lst, i)) for i in range(count)]

@@ -98,6 +98,29 @@ class TestSubclasses:
         assert -1 * Sub(1) == {"amount": 0}
 
 
+# Pattern and result sizes around the point where repetition stops doubling its copied part and
+# repeats a block instead (128 KiB): whole and partial blocks, patterns longer than a block.
+@pytest.mark.parametrize("name, dtype", [("UCharList", "u1"), ("DoubleList", "f8"),
+                                         ("Matrix4x4List", "f4")])
+@pytest.mark.parametrize("pattern_bytes, total_bytes", [
+    (64, 2**17), (64, 2**17 + 64), (64, 2**19 + 3 * 64),
+    (192, 2**18 + 192 * 7), (3 * 2**15, 2**20 + 3 * 2**15),
+    (2**17, 2**19), (2**17 + 64, 5 * (2**17 + 64) + 128), (2**18, 2**18 + 64),
+])
+def test_repetition_across_block_sizes(name, dtype, pattern_bytes, total_bytes):
+    numpy = pytest.importorskip("numpy")
+    cls = getattr(cl, name)
+    size = numpy.dtype(dtype).itemsize * (16 if name == "Matrix4x4List" else 1)
+    n, length = pattern_bytes // size, total_bytes // size
+    source = cls(n)
+    elements = numpy.frombuffer(source.getMemoryView(), dtype=dtype)
+    elements[:] = numpy.arange(elements.size) % 251 + 1
+    result = source.repeated(length=length)
+    assert len(result) == length and _kvtest.fields(result)[2] == length
+    got = numpy.frombuffer(result.getMemoryView(), dtype=dtype)
+    assert numpy.array_equal(got, numpy.resize(elements, got.size))
+
+
 def test_vectors_repeat_as_whole_elements():
     vectors = cl.Vector3DList.fromValues([(1, 2, 3), (4, 5, 6)])
     repeated = vectors.repeated(length=5)

@@ -97,6 +97,16 @@ def test_copy_is_new_storage_of_twice_plus_one():
     assert capacity(FloatList().copy()) == 1
 
 
+@pytest.mark.parametrize("length", [0, 1, 2, 63, 64, 65, 1000])
+@pytest.mark.parametrize("name", ["UCharList", "DoubleList", "Matrix4x4List"])
+def test_copy_capacity_is_twice_the_length_plus_one(name, length):
+    source = getattr(core_lists, name)(length)
+    _kvtest.replaceWithZeros(source, length)
+    copied = source.copy()
+    assert len(copied) == length and capacity(copied) == 2 * length + 1
+    assert bytes(copied.getMemoryView()) == bytes(source.getMemoryView())
+
+
 def test_clear_leaves_capacity_one():
     lst = Matrix4x4List(100)
     assert lst.clear() is None

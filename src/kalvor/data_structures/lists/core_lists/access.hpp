@@ -46,13 +46,12 @@ struct ItemAccess {
         return kv::newNone();
     }
 
+    // Straight to the Python value: the intermediate form would round-trip the element exactly.
+    // A copy, since making the value may run Python code that moves the buffer.
     static PyObject* itemAt(List* self, Py_ssize_t index) {
-        const TableOf<C>& table = State<C>::table;
-        kv::Ref form = kv::Ref::steal(table.getValueAtIndex(self, index));
-        if (!form) return nullptr;
-        E element{};
-        if (!Intermediate<E>::read(form.get(), &element)) return nullptr;
-        return table.toPyObject(self, &element);
+        if (!correct(self, index)) return nullptr;
+        E element = self->data[index];
+        return State<C>::table.toPyObject(self, &element);
     }
 
     static PyObject* subscript(PyObject* object, PyObject* key) {

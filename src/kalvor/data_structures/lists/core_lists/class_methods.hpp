@@ -79,16 +79,15 @@ struct ClassMethods {
             if (__builtin_add_overflow(newLength, asList<C>(sources[i])->length, &newLength))
                 return PyErr_NoMemory();
         }
-        kv::Ref created = newList<C>(newLength);
+        // Allocated once at the capacity that overwriting source after source would grow it to:
+        // the last copy always fills it up, so there is none without a source.
+        kv::Ref created = count > 0 ? Storage<C>::createGrown(newLength) : newList<C>(0);
         if (!created) return nullptr;
-        List* list = asList<C>(created.get());
-        list->length = 0;  // overwrite extends it source by source
-        Py_ssize_t offset = 0;
+        E* target = asList<C>(created.get())->data;
         for (Py_ssize_t i = 0; i < count; ++i) {
-            List* source = asList<C>(sources[i]);
-            Py_ssize_t n = source->length;
-            if (!succeeded(State<C>::table.overwrite(list, source, offset))) return nullptr;
-            offset += n;
+            const List* source = asList<C>(sources[i]);
+            copyElements(target, source->data, source->length);
+            target += source->length;
         }
         return created.release();
     }

@@ -1,47 +1,15 @@
-// Finding and comparing elements. Scans go over buffers in blocks of fixed length, each tested
-// without a branch per element so that the compiler can vectorise it. A value searched for is
-// converted to the element type first and a conversion error passes on: a value that cannot be an
-// element is never reported as absent. Only == compares lists.
+// Finding and comparing elements, over scalar buffers in the processor's widest vector instructions
+// (scans.hpp). A value searched for is converted to the element type first and a conversion error
+// passes on: a value that cannot be an element is never reported as absent. Only == compares lists.
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/classes.hpp"
+#include "kalvor/data_structures/lists/core_lists/scans.hpp"
 
 #include <array>
 #include <bit>
 #include <type_traits>
 
 namespace kalvor::core_lists {
-
-// Scans: only a block that holds a hit is walked element by element.
-inline constexpr Py_ssize_t kScanBlock = 64;
-
-// The first i in [0, n) for which hit(i) holds (is true or non-zero), or -1.
-template <class Hit>
-Py_ssize_t firstWhere(Py_ssize_t n, Hit&& hit) {
-    using Result = decltype(hit(Py_ssize_t{0}));
-    using Marks = std::conditional_t<std::is_same_v<Result, bool>, unsigned, Result>;
-    Py_ssize_t i = 0;
-    for (; i + kScanBlock <= n; i += kScanBlock) {
-        Marks any = 0;
-        for (Py_ssize_t j = 0; j < kScanBlock; ++j) any |= hit(i + j);
-        if (any != 0) break;
-    }
-    for (; i < n; ++i)
-        if (hit(i)) return i;
-    return -1;
-}
-
-// How many i in [0, n) hit(i) holds for.
-template <class Hit>
-Py_ssize_t countWhere(Py_ssize_t n, Hit&& hit) {
-    Py_ssize_t count = 0, i = 0;
-    for (; i + kScanBlock <= n; i += kScanBlock) {
-        unsigned part = 0;
-        for (Py_ssize_t j = 0; j < kScanBlock; ++j) part += hit(i + j);
-        count += part;
-    }
-    for (; i < n; ++i) count += hit(i);
-    return count;
-}
 
 // When two elements of one class are equal: IEEE for floats (a NaN equals nothing, -0.0 equals
 // +0.0), truth for booleans, field by field for structs. Never raw memory: padding bytes and the
@@ -70,24 +38,16 @@ constexpr bool sameFields(const EdgeIndices& a, const EdgeIndices& b) {
 }
 
 template <class C>
+inline constexpr bool isScalar = C::kind != Kind::Structured;
+template <class C>
+inline constexpr bool byTruth = C::kind == Kind::Boolean;
+
+template <class C>
 constexpr bool equalElements(const ElementOf<C>& a, const ElementOf<C>& b) {
-    if constexpr (C::kind == Kind::Boolean)
-        return (a != 0) == (b != 0);
-    else if constexpr (std::is_arithmetic_v<ElementOf<C>>)
-        return a == b;
+    if constexpr (isScalar<C>)
+        return sameScalars<byTruth<C>>(a, b);
     else
         return sameFields(a, b);
-}
-
-// Non-zero (or true) when the elements are not equal. For integers their difference in bits, which
-// the compiler vectorises where an integer comparison of that width has no vector instruction.
-template <class C>
-constexpr auto differentElements(const ElementOf<C>& a, const ElementOf<C>& b) {
-    using E = ElementOf<C>;
-    if constexpr (C::kind == Kind::Integer)
-        return static_cast<std::make_unsigned_t<E>>(a ^ b);
-    else
-        return !equalElements<C>(a, b);
 }
 
 template <class C>
@@ -97,12 +57,20 @@ struct Search {
 
     static Py_ssize_t searchIndex(List* self, E value) {
         const E* data = self->data;
-        return firstWhere(self->length, [=](Py_ssize_t i) { return equalElements<C>(data[i], value); });
+        const Py_ssize_t n = self->length;
+        if constexpr (isScalar<C>)
+            return kv::dispatch([=]<kv::VectorIsa I> { return scans::indexOf<I, byTruth<C>>(data, n, value); });
+        else
+            return firstWhere(n, [=](Py_ssize_t i) { return equalElements<C>(data[i], value); });
     }
 
     static Py_ssize_t countOf(const List* self, const E& value) {
         const E* data = self->data;
-        return countWhere(self->length, [=](Py_ssize_t i) { return equalElements<C>(data[i], value); });
+        const Py_ssize_t n = self->length;
+        if constexpr (isScalar<C>)
+            return kv::dispatch([=]<kv::VectorIsa I> { return scans::countOf<I, byTruth<C>>(data, n, value); });
+        else
+            return countWhere(n, [=](Py_ssize_t i) { return equalElements<C>(data[i], value); });
     }
 
     static bool convert(PyObject* value, E& element) { return C::Conversion::from(value, &element); }
@@ -163,9 +131,14 @@ struct Comparison {
         if (self->length != other->length) Py_RETURN_FALSE;
         const auto* a = self->data;
         const auto* b = other->data;
-        bool differs = firstWhere(self->length,
-                                  [=](Py_ssize_t i) { return differentElements<C>(a[i], b[i]); }) >= 0;
-        return PyBool_FromLong(!differs);
+        const Py_ssize_t n = self->length;
+        Py_ssize_t difference;
+        if constexpr (isScalar<C>)
+            difference = kv::dispatch(
+                [=]<kv::VectorIsa I> { return scans::firstDifference<I, byTruth<C>>(a, b, n); });
+        else
+            difference = firstWhere(n, [=](Py_ssize_t i) { return !equalElements<C>(a[i], b[i]); });
+        return PyBool_FromLong(difference < 0);
     }
 
     // Item by item as Python values, paired as zip pairs them, the list's item on the left.

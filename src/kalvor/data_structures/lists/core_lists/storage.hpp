@@ -50,6 +50,17 @@ inline bool checkedAdd(Py_ssize_t a, Py_ssize_t b, Py_ssize_t& sum) {
     return true;
 }
 
+// What growth for minCapacity elements gives, or false when it is no count.
+inline bool grownCapacity(Py_ssize_t minCapacity, Py_ssize_t& capacity) {
+    return !__builtin_mul_overflow(minCapacity, Py_ssize_t{2}, &capacity) &&
+           !__builtin_add_overflow(capacity, Py_ssize_t{1}, &capacity);
+}
+
+template <class E>
+void copyElements(E* target, const E* source, Py_ssize_t n) {
+    if (n > 0) std::memcpy(target, source, static_cast<std::size_t>(n) * sizeof(E));
+}
+
 inline PyObject* raiseExported() {
     return kv::raise(PyExc_BufferError, "Existing exports of data: object cannot be re-sized");
 }
@@ -101,6 +112,17 @@ struct Storage {
         return object;
     }
 
+    // A new list of the template class with `length` unwritten elements and the room that growth
+    // for all of them gives: what a new list filled through overwrite ends with.
+    static kv::Ref createGrown(Py_ssize_t length) {
+        Py_ssize_t capacity;
+        if (!grownCapacity(length, capacity)) {
+            PyErr_NoMemory();
+            return kv::Ref();
+        }
+        return create(typeOf<C>(), length, capacity);
+    }
+
     static void release(PyObject* object) {
         kv::PreservedError keep;
         List* self = asList<C>(object);
@@ -116,9 +138,7 @@ struct Storage {
         if (self->capacity > minCapacity) return kv::newNone();
         if (self->exports > 0) return raiseExported();
         Py_ssize_t newCapacity;
-        if (__builtin_mul_overflow(minCapacity, Py_ssize_t{2}, &newCapacity) ||
-            __builtin_add_overflow(newCapacity, Py_ssize_t{1}, &newCapacity))
-            return PyErr_NoMemory();
+        if (!grownCapacity(minCapacity, newCapacity)) return PyErr_NoMemory();
         E* grown = reallocateElements(self->data, newCapacity);
         if (grown == nullptr) return PyErr_NoMemory();  // the old buffer and its elements stay
         self->data = grown;
@@ -173,9 +193,11 @@ struct Storage {
         if (!skipDispatch)
             if (auto result = runOverride(self->object(), names::copy, pyCopy))
                 return checkedListResult<C>(*result, false);
-        kv::Ref copied = newList<C>(self->length);
+        // At the capacity that filling it through overwrite would grow it to, allocated once.
+        const Py_ssize_t n = self->length;
+        kv::Ref copied = createGrown(n);
         if (!copied) return nullptr;
-        if (!succeeded(State<C>::table.overwrite(asList<C>(copied.get()), self, 0))) return nullptr;
+        copyElements(asList<C>(copied.get())->data, self->data, n);
         return copied.release();
     }
 
@@ -237,6 +259,26 @@ void reverseCopy(const E* source, E* target, Py_ssize_t n) {
     for (; i < n; ++i) target[i] = source[n - 1 - i];
 }
 
+// Copies that double the filled part stop at a block that stays in the cache: doubling further
+// would read back from memory what was just written there.
+inline constexpr std::size_t kRepeatBlockBytes = std::size_t{128} << 10;
+
+// target[i] = source[i % n] for i < length; n > 0.
+template <class E>
+void repeatInto(E* target, const E* source, Py_ssize_t n, Py_ssize_t length) {
+    copyElements(target, source, n);
+    Py_ssize_t block = n;
+    while (block < length && static_cast<std::size_t>(block) * sizeof(E) < kRepeatBlockBytes) {
+        copyElements(target + block, target, std::min(block, length - block));
+        block *= 2;
+    }
+    // The block holds whole repetitions, so each copy of it continues the pattern.
+    for (Py_ssize_t filled = block, k; filled < length; filled += k) {
+        k = std::min(block, length - filled);
+        copyElements(target + filled, target, k);
+    }
+}
+
 template <class C>
 struct WholeList {
     using E = ElementOf<C>;
@@ -296,13 +338,7 @@ struct WholeList {
         kv::Ref created = newList<C>(length);
         if (!created) return nullptr;
         E* target = asList<C>(created.get())->data;
-        std::memcpy(target, self->data, static_cast<std::size_t>(sourceLength) * sizeof(E));
-        // Each copy doubles the filled part, until the rest is shorter than what is filled.
-        for (Py_ssize_t filled = sourceLength; filled < length;) {
-            Py_ssize_t k = std::min(filled, length - filled);
-            std::memcpy(target + filled, target, static_cast<std::size_t>(k) * sizeof(E));
-            filled += k;
-        }
+        repeatInto(target, self->data, sourceLength, length);
         return created.release();
     }
 
