@@ -111,13 +111,8 @@ struct ItemAccess {
     // counts from the end.
     static PyObject* insert(List* self, Py_ssize_t index, PyObject* value, bool skipDispatch) {
         if (!skipDispatch) {
-            auto call = [index, value](PyObject* override) -> PyObject* {
-                kv::Ref position = kv::Ref::steal(PyLong_FromSsize_t(index));
-                if (!position) return nullptr;
-                PyObject* arguments[] = {position.get(), value};
-                return PyObject_Vectorcall(override, arguments, 2, nullptr);
-            };
-            if (auto result = runOverride(self->object(), names::insert, kv::method(pyInsert), call))
+            if (auto result = kv::runOverrideWith(self->object(), names::insert.get(),
+                                                  kv::method(pyInsert), index, value))
                 return *result;
         }
         const TableOf<C>& table = State<C>::table;

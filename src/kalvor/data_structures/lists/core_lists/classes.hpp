@@ -186,41 +186,4 @@ inline bool succeeded(PyObject* result) { return static_cast<bool>(kv::Ref::stea
 // The same as the 0 / -1 that the interpreter's assignment slots return.
 inline int statusOf(PyObject* result) { return succeeded(result) ? 0 : -1; }
 
-// The override rule: a native call of an overridable operation on an instance that has an instance
-// dictionary runs whatever the ordinary attribute look-up finds under the operation's name, unless
-// that is the class's own built-in method.
-// nullopt: no override, run the native body. Otherwise the override's result (null on error).
-// `call` builds the call's arguments as Python objects only when an override is found.
-template <class Call>
-std::optional<PyObject*> runOverride(PyObject* self, const kv::Constant& name, PyCFunction own,
-                                     Call&& call) {
-    if (Py_TYPE(self)->tp_dictoffset == 0) return std::nullopt;
-    kv::Ref attribute = kv::Ref::steal(PyObject_GetAttr(self, name.get()));
-    if (!attribute) return nullptr;
-    if (PyCFunction_Check(attribute.get()) && PyCFunction_GET_FUNCTION(attribute.get()) == own &&
-        PyCFunction_GET_SELF(attribute.get()) == self)
-        return std::nullopt;
-    return call(attribute.get());
-}
-
-inline std::optional<PyObject*> runOverride(PyObject* self, const kv::Constant& name, PyCFunction own) {
-    return runOverride(self, name, own, [](PyObject* f) { return PyObject_CallNoArgs(f); });
-}
-
-inline std::optional<PyObject*> runOverride(PyObject* self, const kv::Constant& name, PyCFunction own,
-                                            PyObject* argument) {
-    return runOverride(self, name, own,
-                       [argument](PyObject* f) { return PyObject_CallOneArg(f, argument); });
-}
-
-// For operations whose native result is a list of the class: an override must return one
-// (a subclass instance is fine), or None where `noneAllowed`.
-template <class C>
-PyObject* checkedListResult(PyObject* result, bool noneAllowed) {
-    if (result == nullptr) return nullptr;
-    if ((noneAllowed && result == Py_None) || isList<C>(result)) return result;
-    kv::Ref owned = kv::Ref::steal(result);
-    return kv::raiseCannotConvert(result, typeOf<C>());
-}
-
 }  // namespace kalvor::core_lists

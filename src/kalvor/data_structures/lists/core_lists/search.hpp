@@ -82,7 +82,7 @@ struct Search {
     static PyObject* onElement(List* self, PyObject* value, bool skipDispatch, const kv::Constant& name,
                                PyCFunction own, Body body) {
         if (!skipDispatch)
-            if (auto result = runOverride(self->object(), name, own, value)) return *result;
+            if (auto result = kv::runOverride(self->object(), name.get(), own, value)) return *result;
         E element;
         if (!convert(value, element)) return nullptr;
         return body(element);

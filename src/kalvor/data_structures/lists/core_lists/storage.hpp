@@ -191,8 +191,8 @@ struct Storage {
     static PyObject* pyCopy(PyObject* self, PyObject*) { return copy(asList<C>(self), true); }
     static PyObject* copy(List* self, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = runOverride(self->object(), names::copy, pyCopy))
-                return checkedListResult<C>(*result, false);
+            if (auto result = kv::runOverride(self->object(), names::copy.get(), pyCopy))
+                return kv::checkedOverrideResult(*result, typeOf<C>(), false);
         // At the capacity that filling it through overwrite would grow it to, allocated once.
         const Py_ssize_t n = self->length;
         kv::Ref copied = createGrown(n);
@@ -204,7 +204,7 @@ struct Storage {
     static PyObject* pyClear(PyObject* self, PyObject*) { return clear(asList<C>(self), true); }
     static PyObject* clear(List* self, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = runOverride(self->object(), names::clear, pyClear)) return *result;
+            if (auto result = kv::runOverride(self->object(), names::clear.get(), pyClear)) return *result;
         self->length = 0;
         self->table()->shrinkToLength(self);
         return kv::newNone();
@@ -289,7 +289,7 @@ struct WholeList {
     // The value is converted also for an empty list, so an unconvertible one always raises.
     static PyObject* fill(List* self, PyObject* value, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = runOverride(self->object(), names::fill, pyFill, value)) return *result;
+            if (auto result = kv::runOverride(self->object(), names::fill.get(), pyFill, value)) return *result;
         E element{};
         if (!succeeded(State<C>::table.tryConversion(self, value, &element))) return nullptr;
         std::fill_n(self->data, self->length, element);
@@ -300,8 +300,8 @@ struct WholeList {
 
     static PyObject* reversed(List* self, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = runOverride(self->object(), names::reversed, pyReversed))
-                return checkedListResult<C>(*result, true);
+            if (auto result = kv::runOverride(self->object(), names::reversed.get(), pyReversed))
+                return kv::checkedOverrideResult(*result, typeOf<C>(), true);
         const Py_ssize_t n = self->length;
         kv::Ref created = newList<C>(n);
         if (!created) return nullptr;

@@ -240,7 +240,7 @@ struct MemoryViews {
     }
     static PyObject* getMemoryView(List* self, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = runOverride(self->object(), names::getMemoryView, pyGetMemoryView))
+            if (auto result = kv::runOverride(self->object(), names::getMemoryView.get(), pyGetMemoryView))
                 return *result;
         if constexpr (C::MemoryView::items == 0) {
             return kv::raise(PyExc_NotImplementedError, "Cannot create memoryview for this type");
