@@ -19,49 +19,57 @@ def quadEdges(xDivisions, yDivisions, joinHorizontal=False, joinVertical=False):
     """A new EdgeIndicesList: row by row, the row's own edges along y, then the edges to the next
     row along x."""
     rows, positions, closeX, closeY = _grid(xDivisions, yDivisions, joinHorizontal, joinVertical)
-    flat = array("I")
-    if rows and positions:
-        nextRows = rows if closeX else rows - 1
-        for x in range(rows):
-            base = x * positions
-            for y in range(positions - 1):
-                flat.extend((base + y, base + y + 1))
-            if closeY:
-                flat.extend((base + positions - 1, base))
-            if x < nextRows:
-                following = (x + 1) % rows * positions
-                for y in range(positions):
-                    flat.extend((base + y, following + y))
-    edges = EdgeIndicesList(length=len(flat) // 2)
-    _fill(edges, flat)
+    nextRows = rows if closeX else max(rows - 1, 0)
+    ownEdges = positions - 1 + closeY if positions else 0
+    # the whole list first: a grid too large for memory fails before any work
+    edges = EdgeIndicesList(length=rows * ownEdges + nextRows * positions)
+    view = memoryview(edges.getMemoryView())
+    offset = 0
+    for x in range(rows):
+        base = x * positions
+        offset = _pairs(view, offset, _run(base, ownEdges, positions, 0), _run(base, ownEdges, positions, 1))
+        if x < nextRows:
+            following = (x + 1) % rows * positions
+            offset = _pairs(view, offset, _run(base, positions, positions, 0),
+                            _run(following, positions, positions, 0))
     return edges
 
 
 def quadPolygons(xDivisions, yDivisions, joinHorizontal=False, joinVertical=False):
-    """A new PolygonIndexList of quads (x, y), (x, y+1), (x+1, y+1), (x+1, y), row by row: from a
-    row running forward along y towards the next row: rings that turn counter-clockwise about the
-direction in which they follow each other face outwards."""
+    """A new PolygonIndexList of quads (x, y), (x, y+1), (x+1, y+1), (x+1, y), row by row. Each
+    runs forward along its row, then to the next row, so rings that turn counter-clockwise about
+    the direction in which they follow each other face outwards."""
     rows, positions, closeX, closeY = _grid(xDivisions, yDivisions, joinHorizontal, joinVertical)
-    flat = array("I")
-    if rows and positions:
-        quadRows = rows if closeX else rows - 1
-        quadColumns = positions if closeY else positions - 1
-        for x in range(quadRows):
-            base = x * positions
-            following = (x + 1) % rows * positions
-            for y in range(quadColumns):
-                after = (y + 1) % positions
-                flat.extend((base + y, base + after, following + after, following + y))
-    count = len(flat) // 4
-    polygons = PolygonIndexList(indicesAmount=len(flat), polygonAmount=count)
-    _fill(polygons.indices, flat)
-    _fill(polygons.polyStarts, array("I", range(0, len(flat), 4)))
-    _fill(polygons.polyLengths, array("I", [4]) * count)
+    quadRows = rows if closeX else max(rows - 1, 0)
+    quadColumns = positions if closeY else max(positions - 1, 0)
+    count = quadRows * quadColumns
+    polygons = PolygonIndexList(indicesAmount=4 * count, polygonAmount=count)
+    view = memoryview(polygons.indices.getMemoryView())
+    for x in range(quadRows):
+        base = x * positions
+        following = (x + 1) % rows * positions
+        corners = (_run(base, quadColumns, positions, 0), _run(base, quadColumns, positions, 1),
+                   _run(following, quadColumns, positions, 1), _run(following, quadColumns, positions, 0))
+        start = 4 * x * quadColumns
+        for corner, indices in enumerate(corners):
+            view[start + corner:start + 4 * quadColumns:4] = indices
+    memoryview(polygons.polyStarts.getMemoryView())[:] = array("I", range(0, 4 * count, 4))
+    memoryview(polygons.polyLengths.getMemoryView())[:] = array("I", [4]) * count
     return polygons
 
 
-def _fill(typedList, values):
-    memoryview(typedList.getMemoryView())[:] = values
+def _run(base, length, positions, shift):
+    """base + (y + shift) % positions for y below length: the row at base read from shift on."""
+    indices = array("I", range(base + shift, base + min(length + shift, positions)))
+    indices.extend(range(base, base + length - len(indices)))  # the wrap, if any
+    return indices
+
+
+def _pairs(view, offset, firsts, seconds):
+    end = offset + 2 * len(firsts)
+    view[offset:end:2] = firsts
+    view[offset + 1:end:2] = seconds
+    return end
 
 
 def _grid(xDivisions, yDivisions, joinHorizontal, joinVertical):
