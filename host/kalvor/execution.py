@@ -11,10 +11,11 @@ import kalvor.algorithms
 _EFFECT_ROUNDS = 10
 
 
-def runNode(node, inputs=None, linked=None):
+def runNode(node, inputs=None, linked=None, bake=False):
     """Runs `node` once. `inputs` maps input identifiers to the values linked to them; the other
     inputs get their socket's own value. `linked` maps input identifiers to the data type of what
-    is linked there; the node's socket effects see it first. Returns the outputs by identifier."""
+    is linked there; the node's socket effects see it first. With `bake`, the node's bake lines
+    run next, as when the tree bakes. Returns the outputs by identifier."""
     inputs = dict(inputs or {})
     applySocketEffects(node, linked or {})
     identifiers = [socket.identifier for socket in node.inputs]
@@ -23,7 +24,13 @@ def runNode(node, inputs=None, linked=None):
         raise KeyError("{} has no input {!r}".format(node.bl_idname, unknown[0]))
     values = [inputs[socket.identifier] if socket.identifier in inputs else socket.getValue()
               for socket in node.inputs]
+    outputs = _execute(node, identifiers, values)
+    if bake and hasattr(type(node), "getBakeCode"):
+        _runBakeLines(node, identifiers, values, outputs)
+    return outputs
 
+
+def _execute(node, identifiers, values):
     cls = type(node)
     if hasattr(cls, "getExecutionFunctionName"):
         name = node.getExecutionFunctionName()
@@ -48,15 +55,22 @@ def applySocketEffects(node, linked):
 
 
 def executionLines(node):
-    lines = node.getExecutionCode()
+    return _lines(node.getExecutionCode(), "execution")
+
+
+def bakeLines(node):
+    return _lines(node.getBakeCode(), "bake")
+
+
+def _lines(lines, kind):
     lines = [lines] if isinstance(lines, str) else list(lines)
     for line in lines:
         if not isinstance(line, str):
-            raise TypeError("execution lines are str, not {}".format(type(line).__name__))
+            raise TypeError("{} lines are str, not {}".format(kind, type(line).__name__))
     return lines
 
 
-def _runLines(node, identifiers, values):
+def _scope(node, identifiers, values):
     scope = {"self": node, "algorithms": kalvor.algorithms,
              "Matrix": mathutils.Matrix, "Vector": mathutils.Vector}
     getUsedModules = getattr(node, "getUsedModules", None)
@@ -65,8 +79,24 @@ def _runLines(node, identifiers, values):
         top = name.partition(".")[0]
         scope[top] = importlib.import_module(top)
     scope.update(zip(identifiers, values))
-    source = "\n".join(executionLines(node))
-    exec(compile(source, "<{} lines>".format(node.bl_idname), "exec"), scope)
+    return scope
+
+
+def _runSource(node, lines, kind, scope):
+    source = "\n".join(lines)
+    exec(compile(source, "<{} {} lines>".format(node.bl_idname, kind), "exec"), scope)
+
+
+# The tree's program has run the node's own step before: its outputs are variables too.
+def _runBakeLines(node, identifiers, values, outputs):
+    scope = _scope(node, identifiers, values)
+    scope.update(outputs)
+    _runSource(node, bakeLines(node), "bake", scope)
+
+
+def _runLines(node, identifiers, values):
+    scope = _scope(node, identifiers, values)
+    _runSource(node, executionLines(node), "execution", scope)
     outputs = {}
     for socket in node.outputs:
         if socket.identifier not in scope:

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 namespace kalvor::random {
 namespace {
@@ -48,6 +50,75 @@ int uniformRandomInteger(int seed, int minValue, int maxValue) {
     std::uint64_t count = static_cast<std::uint64_t>(high - low) + 1;  // at most 2^32
     std::uint64_t offset = (hash(static_cast<std::uint32_t>(seed)) * count) >> 32;
     return static_cast<int>(low + static_cast<std::int64_t>(offset));
+}
+
+// ---- The record: off unless a test asks for it; then every call through the published native
+// forms, in order. Kept natively, so a recorded call makes no Python object and cannot fail.
+
+enum class Drawn : unsigned char { scalar, scalarPositive, uniformScalar, uniformInteger };
+constexpr const char* kDrawnNames[] = {"randomScalar", "randomScalar_Positive", "uniformRandomScalar",
+                                       "uniformRandomInteger"};
+
+struct Call {
+    Drawn function;
+    int seed;
+    double bounds[2];  // the integer bounds too, exactly
+};
+
+bool recording = false;
+bool recordLostCalls = false;
+std::vector<Call> record;
+
+template <auto F, Drawn D, class... Bounds>
+auto recorded(int seed, Bounds... bounds) {
+    if (recording) {
+        try {
+            record.push_back({D, seed, {static_cast<double>(bounds)...}});
+        } catch (const std::bad_alloc&) {
+            recordLostCalls = true;
+        }
+    }
+    return F(seed, bounds...);
+}
+
+PyObject* pyStartRecording(PyObject*, PyObject*) {
+    record.clear();
+    recordLostCalls = false;
+    recording = true;
+    Py_RETURN_NONE;
+}
+
+PyObject* recordedArguments(const Call& call) {
+    switch (call.function) {
+        case Drawn::scalar:
+        case Drawn::scalarPositive:
+            return Py_BuildValue("(i)", call.seed);
+        case Drawn::uniformScalar:
+            return Py_BuildValue("(idd)", call.seed, call.bounds[0], call.bounds[1]);
+        case Drawn::uniformInteger:
+            return Py_BuildValue("(iii)", call.seed, static_cast<int>(call.bounds[0]),
+                                 static_cast<int>(call.bounds[1]));
+    }
+    return kv::raise(PyExc_SystemError, "unknown recorded function");
+}
+
+// The calls as (name, arguments) pairs; the record ends, and is emptied, either way.
+PyObject* pyStopRecording(PyObject*, PyObject*) {
+    recording = false;
+    std::vector<Call> calls;
+    calls.swap(record);
+    if (recordLostCalls) return kv::raise(PyExc_MemoryError, "the record lost calls for want of memory");
+    kv::Ref result = kv::Ref::steal(PyList_New(static_cast<Py_ssize_t>(calls.size())));
+    if (!result) return nullptr;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        kv::Ref arguments = kv::Ref::steal(recordedArguments(calls[i]));
+        if (!arguments) return nullptr;
+        PyObject* entry = Py_BuildValue("(sO)", kDrawnNames[static_cast<int>(calls[i].function)],
+                                        arguments.get());
+        if (entry == nullptr) return nullptr;
+        PyList_SET_ITEM(result.get(), static_cast<Py_ssize_t>(i), entry);
+    }
+    return result.release();
 }
 
 // ---- Python faces
@@ -151,16 +222,21 @@ PyMethodDef methods[] = {
     {"uniformRandomInteger", kv::method(pyUniformRandomInteger), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"uniformRandomScalarWithTwoSeeds", kv::method(pyTwoSeeds), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"randomScalarTuple", kv::method(pyRandomScalarTuple), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"startRecording", pyStartRecording, METH_NOARGS, nullptr},
+    {"stopRecording", pyStopRecording, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 bool startUp(PyObject* module) {
     if (PyModule_AddFunctions(module, methods) < 0) return false;
     kv::Exports e(module);
-    return e.function<RandomScalar>("randomScalar", randomScalar) &&
-           e.function<RandomScalar>("randomScalar_Positive", randomScalar_Positive) &&
-           e.function<UniformRandomScalar>("uniformRandomScalar", uniformRandomScalar) &&
-           e.function<UniformRandomInteger>("uniformRandomInteger", uniformRandomInteger);
+    return e.function<RandomScalar>("randomScalar", recorded<randomScalar, Drawn::scalar>) &&
+           e.function<RandomScalar>("randomScalar_Positive",
+                                    recorded<randomScalar_Positive, Drawn::scalarPositive>) &&
+           e.function<UniformRandomScalar>(
+               "uniformRandomScalar", recorded<uniformRandomScalar, Drawn::uniformScalar, double, double>) &&
+           e.function<UniformRandomInteger>(
+               "uniformRandomInteger", recorded<uniformRandomInteger, Drawn::uniformInteger, int, int>);
 }
 
 }  // namespace

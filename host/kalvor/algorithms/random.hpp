@@ -8,6 +8,8 @@
 //   uniformRandomInteger   "int (int, int, int)"    in [min, max], both included (either order)
 //
 // Every 32-bit seed is valid; distinct seeds give distinct values of randomScalar_Positive.
+// For tests, startRecording() and stopRecording() in Python record the calls made through these
+// native forms (not through the module's Python functions): name and arguments, in order.
 #pragma once
 #include "kit/python.hpp"
 

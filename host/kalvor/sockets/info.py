@@ -1,6 +1,7 @@
 """The socket registry: one socket class per data type, with its default value, its list type and
 whether its elements are copied when repeated."""
 
+import contextlib
 import importlib
 
 import mathutils
@@ -159,17 +160,81 @@ def toBaseDataType(dataType):
 
 
 def toListDataType(dataType):
-    listType = _SINGLE[_known(dataType)][1] if dataType in _SINGLE else None
+    listType = _SINGLE[dataType][1] if _known(dataType) in _SINGLE else None
     if listType is None:
         raise ValueError("{!r} has no list data type".format(dataType))
     return listType
 
 
+# How often the copy services were asked, so a caller can see whether a copy was considered.
+calls = {"isCopyable": 0, "getCopyFunction": 0}
+
+
 def isCopyable(dataType):
+    calls["isCopyable"] += 1
+    return _copyable(dataType)
+
+
+def _copyable(dataType):
     return _known(dataType) in _SINGLE and _SINGLE[dataType][2] is not None
 
 
 def getCopyFunction(dataType):
-    if not isCopyable(dataType):
+    calls["getCopyFunction"] += 1
+    if not _copyable(dataType):
         raise ValueError("elements of {!r} are not copied".format(dataType))
     return _SINGLE[dataType][2]
+
+
+# Changes for the length of a test: each temporaryDataTypes block gives the registry back as it found
+# it, and changes outside a block are refused so that none can outlast the test.
+_changeDepth = 0
+
+
+@contextlib.contextmanager
+def temporaryDataTypes():
+    global _changeDepth
+    saved = [(table, dict(table)) for table in (_SINGLE, _LIST, _CLASSES)]
+    _changeDepth += 1
+    try:
+        yield
+    finally:
+        _changeDepth -= 1
+        for table, contents in saved:
+            table.clear()
+            table.update(contents)
+
+
+def registerDataType(dataType, makeDefault, baseDataType=None, listDataType=None, copyFunction=None):
+    """Adds or replaces a data type. `makeDefault` makes its default value at each call; a list
+    data type names its element data type in `baseDataType`, an element data type may name its
+    list data type and its copy function."""
+    _changing()
+    if not isinstance(dataType, str):
+        raise TypeError("a data type is named by a str, not {}".format(type(dataType).__name__))
+    if not callable(makeDefault):
+        raise TypeError("makeDefault must be callable")
+    if baseDataType is not None and (listDataType is not None or copyFunction is not None):
+        raise ValueError("a list data type has neither a list data type nor a copy function")
+    _SINGLE.pop(dataType, None)
+    _LIST.pop(dataType, None)
+    if baseDataType is not None:
+        _LIST[dataType] = (makeDefault, baseDataType)
+    else:
+        _SINGLE[dataType] = (makeDefault, listDataType, copyFunction)
+    if dataType not in _CLASSES:
+        _CLASSES[dataType] = _socketClass(dataType)
+    return _CLASSES[dataType]
+
+
+def removeDataType(dataType):
+    _changing()
+    _known(dataType)
+    _SINGLE.pop(dataType, None)
+    _LIST.pop(dataType, None)
+    del _CLASSES[dataType]
+
+
+def _changing():
+    if _changeDepth == 0:
+        raise RuntimeError("data types change only inside a temporaryDataTypes block")

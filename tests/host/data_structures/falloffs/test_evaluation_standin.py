@@ -81,6 +81,36 @@ class TestElements:
             create(UniformFalloff(1), "Location").evaluateIndices(indices)
 
 
+class TestMatrices:
+    """What the matrix nodes ask of it: a weight per matrix of a Matrix4x4List."""
+
+    MATRICES = [Matrix.Identity(4), Matrix(((2, 0, 0, 3), (0, 2, 0, -1), (0, 0, 2, 2), (0, 0, 0, 1))),
+                Matrix(((0, 0, 0, 0),) * 4)]
+
+    @pytest.mark.parametrize("count", [0, 1, 3])
+    def test_a_uniform_falloff_weighs_every_matrix_alike(self, count):
+        matrices = Matrix4x4List.fromValues(self.MATRICES[:count])
+        assert create(UniformFalloff(0.5), "Transformation Matrix").evaluateList(matrices) == [0.5] * count
+
+    @pytest.mark.parametrize("falloff, expected", [
+        (_kvtest.TestLeaf("All"), [1.0, 2.0, 0.0]),  # reads the first value of the matrix itself
+        (_kvtest.TestLeaf("Location"), [0.0, 3.0, 0.0]),  # reads a14 of a translation
+        (_kvtest.SumFalloff([_kvtest.TestLeaf("All"), _kvtest.TestLeaf("Location")]), [1.0, 5.0, 0.0]),
+    ])
+    def test_all_leaves_get_the_matrix_and_location_leaves_its_translation(self, falloff, expected):
+        matrices = Matrix4x4List.fromValues(self.MATRICES)
+        assert create(falloff, "Transformation Matrix").evaluateList(matrices) == expected
+
+    @pytest.mark.parametrize("falloff", [None, 0.5, Matrix.Identity(4), Falloff(), _kvtest.TestLeaf("Weird"),
+                                         _kvtest.SumFalloff([None])])
+    def test_what_is_no_evaluable_falloff_gives_none(self, falloff):
+        assert create(falloff, "Transformation Matrix") is None
+
+    @pytest.mark.parametrize("dataType", ["Transformation matrix", "Matrix", "Matrix List"])
+    def test_near_names_give_none(self, dataType):
+        assert create(UniformFalloff(0.5), dataType) is None
+
+
 class TestCompounds:
     def test_children_in_dependency_order(self):
         compound = _kvtest.SumFalloff([constant(1.0), constant(20.0), constant(300.0)])

@@ -131,3 +131,62 @@ def test_scalar_tuple_refuses_a_negative_count():
 
 def test_nan_bounds_give_nan():
     assert math.isnan(random.uniformRandomScalar(1, float("nan"), 1.0))
+
+
+def wrap32(value):
+    return (value + 2**31) % 2**32 - 2**31
+
+
+@pytest.mark.parametrize("start, step", [(5, 242243), (5, 341345), (-7, 6745629), (2**31 - 1, 242243)])
+def test_the_seed_runs_of_list_sampling_never_repeat_a_value(start, step):
+    values = {native("randomScalar_Positive", wrap32(start + k * step)) for k in range(10**4)}
+    assert len(values) == 10**4
+
+
+class TestRecord:
+    def test_off_until_started(self, isolated):
+        done = isolated("""
+            import _kvtest, kalvor.algorithms.random as random
+            _kvtest.randomNative("uniformRandomInteger", 7, 0, 3)
+            print(random.stopRecording())
+        """)
+        assert done.returncode == 0, done.stderr
+        assert done.stdout.strip() == "[]"
+
+    def test_native_calls_in_order_with_their_arguments(self):
+        random.startRecording()
+        try:
+            native("uniformRandomInteger", 7, 0, 3)
+            native("randomScalar_Positive", -2**31)
+            native("uniformRandomScalar", 2, 0.25, -1e308)
+            native("randomScalar", 2**31 - 1)
+            native("uniformRandomInteger", 7, 0, 3)
+        finally:
+            calls = random.stopRecording()
+        assert calls == [("uniformRandomInteger", (7, 0, 3)), ("randomScalar_Positive", (-2**31,)),
+                         ("uniformRandomScalar", (2, 0.25, -1e308)), ("randomScalar", (2**31 - 1,)),
+                         ("uniformRandomInteger", (7, 0, 3))]
+        assert type(calls[0][1][1]) is int and type(calls[2][1][1]) is float
+
+    def test_python_calls_are_not_native_calls(self):
+        random.startRecording()
+        random.uniformRandomInteger(7, 0, 3)
+        random.randomScalarTuple(1, 3, 1.0)
+        assert random.stopRecording() == []
+
+    def test_stopping_ends_and_empties_the_record_and_starting_clears_it(self):
+        random.startRecording()
+        native("randomScalar", 1)
+        random.startRecording()
+        native("randomScalar", 2)
+        assert random.stopRecording() == [("randomScalar", (2,))]
+        native("randomScalar", 3)
+        assert random.stopRecording() == []
+
+    def test_recorded_draws_give_the_same_values(self):
+        expected = native("uniformRandomScalar", 9, -1.0, 1.0)
+        random.startRecording()
+        try:
+            assert native("uniformRandomScalar", 9, -1.0, 1.0) == expected
+        finally:
+            random.stopRecording()
