@@ -4,7 +4,6 @@
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/conversions.hpp"
 
-#include <optional>
 #include <tuple>
 
 namespace kalvor::core_lists {
