@@ -36,6 +36,7 @@ kalvor_module(kalvor.algorithms.interpolations.presets SOURCES ${K}/algorithms/i
 kalvor_module(kalvor.data_structures.falloffs.falloff_core SOURCES ${K}/data_structures/falloffs/falloff_core.cpp)
 kalvor_module(kalvor.nodes.falloff.uniform_falloff SOURCES ${K}/nodes/falloff/uniform_falloff.cpp)
 kalvor_module(kalvor.nodes.falloff.radial_falloff SOURCES ${K}/nodes/falloff/radial_falloff.cpp)
+kalvor_module(kalvor.nodes.falloff.table_falloff SOURCES ${K}/nodes/falloff/table_falloff.cpp)
 kalvor_module(kalvor.nodes.falloff.lag_falloff SOURCES ${K}/nodes/falloff/lag_falloff.cpp)
 
 # Polygon index lists and mesh bundles
