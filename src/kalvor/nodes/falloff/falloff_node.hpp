@@ -1,7 +1,8 @@
 // What the falloff node modules share: the node's `execute` that builds a new falloff from its
-// inputs in socket order, the node's method table, and cycle-collector support for falloffs that
-// hold references (children, curves, lists).
+// inputs in socket order, the node's method table, a one-child compound's dependencies, and
+// cycle-collector support for falloffs that hold references (children, curves, lists).
 #pragma once
+#include "kalvor/data_structures/falloffs/falloff_core.hpp"
 #include "kit/kit.hpp"
 
 #include <array>
@@ -23,6 +24,13 @@ inline PyMethodDef nodeMethods[] = {
     {"execute", kv::method(execute), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
+
+// getDependencies of a compound with one child in the field `child`: a new list on every call.
+template <class Layout, PyObject* Layout::*child>
+PyObject* singleDependency(falloff_core::CompoundFalloffObject* compound) {
+    PyObject* held = falloff_core::requireChild(reinterpret_cast<Layout*>(compound)->*child, "falloff");
+    return held != nullptr ? Py_BuildValue("[O]", held) : nullptr;
+}
 
 // tp_traverse, tp_clear and tp_dealloc of a falloff class whose fields `held` are strong references;
 // `base` is the bound base class, whose dealloc finishes the release.
