@@ -37,6 +37,11 @@ kalvor_module(kalvor.data_structures.falloffs.falloff_core SOURCES ${K}/data_str
 kalvor_module(kalvor.nodes.falloff.uniform_falloff SOURCES ${K}/nodes/falloff/uniform_falloff.cpp)
 kalvor_module(kalvor.nodes.falloff.jitter_falloff SOURCES ${K}/nodes/falloff/jitter_falloff.cpp)
 kalvor_module(kalvor.nodes.falloff.seeded_falloff SOURCES ${K}/nodes/falloff/seeded_falloff.cpp)
+kalvor_module(kalvor.nodes.falloff.radial_falloff SOURCES ${K}/nodes/falloff/radial_falloff.cpp)
+kalvor_module(kalvor.nodes.falloff.table_falloff SOURCES ${K}/nodes/falloff/table_falloff.cpp)
+kalvor_module(kalvor.nodes.falloff.lag_falloff SOURCES ${K}/nodes/falloff/lag_falloff.cpp)
+kalvor_module(kalvor.nodes.falloff.reshape_falloff SOURCES ${K}/nodes/falloff/reshape_falloff.cpp)
+kalvor_module(kalvor.nodes.falloff.eased_falloff SOURCES ${K}/nodes/falloff/eased_falloff.cpp)
 
 # Polygon index lists and mesh bundles
 kalvor_module(kalvor.data_structures.lists.polygon_index_list SOURCES ${K}/data_structures/lists/polygon_index_list.cpp)
