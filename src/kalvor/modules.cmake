@@ -61,3 +61,4 @@ kalvor_module(kalvor.data_structures.splines.linear_spline SOURCES ${K}/data_str
 
 # Mesh and spline nodes
 kalvor_module(kalvor.nodes.mesh.replicate_mesh_bundle SOURCES ${K}/nodes/mesh/replicate_mesh_bundle.cpp)
+kalvor_module(kalvor.nodes.spline.edges_to_splines SOURCES ${K}/nodes/spline/edges_to_splines.cpp)
