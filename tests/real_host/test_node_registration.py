@@ -16,17 +16,19 @@ from kalvor.nodes.boolean.scalar_to_boolean import ScalarToBooleanNode
 from kalvor.nodes.falloff.jitter_falloff import JitterFalloffNode
 from kalvor.nodes.falloff.seeded_falloff import SeededFalloffNode
 from kalvor.nodes.falloff.uniform_falloff import UniformFalloffNode
+from kalvor.nodes.mesh.replicate_mesh_bundle import ReplicateMeshBundleNode
 from kalvor.nodes.number.float_ops import FloatOpsNode
 from kalvor.nodes.number.random_scalar import RandomScalarNode
 from kalvor.nodes.number.range_remap import RangeRemapNode
 from kalvor.nodes.number.scalar_range import ScalarRangeNode
+from kalvor.nodes.spline.edges_to_splines import EdgesToSplinesNode
 from kalvor.nodes.vector.displace_vectors import DisplaceVectorsNode
 from kalvor.nodes.vector.random_triple import RandomTripleNode
 from kalvor.nodes.vector.vector_ops import VectorOpsNode
 
 NODES = [UniformFalloffNode, JitterFalloffNode, SeededFalloffNode, FloatOpsNode, RandomScalarNode,
          RangeRemapNode, ScalarRangeNode, ScalarToBooleanNode, VectorOpsNode, RandomTripleNode,
-         DisplaceVectorsNode]
+         DisplaceVectorsNode, ReplicateMeshBundleNode, EdgesToSplinesNode]
 
 
 @pytest.fixture(scope="module")
