@@ -13,8 +13,13 @@ from kalvor.data_structures.falloffs import evaluation
 from kalvor.data_structures.lists.core_lists import BooleanList, DoubleList, LongLongList
 from kalvor.execution import createFromSearch, runNode
 from kalvor.nodes.boolean.scalar_to_boolean import ScalarToBooleanNode
+from kalvor.nodes.falloff.eased_falloff import EasedFalloffNode
 from kalvor.nodes.falloff.jitter_falloff import JitterFalloffNode
+from kalvor.nodes.falloff.lag_falloff import LagFalloffNode
+from kalvor.nodes.falloff.radial_falloff import RadialFalloffNode
+from kalvor.nodes.falloff.reshape_falloff import ReshapeFalloffNode
 from kalvor.nodes.falloff.seeded_falloff import SeededFalloffNode
+from kalvor.nodes.falloff.table_falloff import TableFalloffNode
 from kalvor.nodes.falloff.uniform_falloff import UniformFalloffNode
 from kalvor.nodes.mesh.replicate_mesh_bundle import ReplicateMeshBundleNode
 from kalvor.nodes.number.float_ops import FloatOpsNode
@@ -28,7 +33,8 @@ from kalvor.nodes.vector.vector_ops import VectorOpsNode
 
 NODES = [UniformFalloffNode, JitterFalloffNode, SeededFalloffNode, FloatOpsNode, RandomScalarNode,
          RangeRemapNode, ScalarRangeNode, ScalarToBooleanNode, VectorOpsNode, RandomTripleNode,
-         DisplaceVectorsNode, ReplicateMeshBundleNode, EdgesToSplinesNode]
+         DisplaceVectorsNode, ReplicateMeshBundleNode, EdgesToSplinesNode, RadialFalloffNode,
+         TableFalloffNode, LagFalloffNode, ReshapeFalloffNode, EasedFalloffNode]
 
 
 @pytest.fixture(scope="module")
