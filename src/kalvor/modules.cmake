@@ -54,3 +54,6 @@ kalvor_module(kalvor.nodes.number.random_scalar SOURCES ${K}/nodes/number/random
 kalvor_module(kalvor.nodes.number.range_remap SOURCES ${K}/nodes/number/range_remap.cpp)
 kalvor_module(kalvor.nodes.number.scalar_range SOURCES ${K}/nodes/number/scalar_range.cpp)
 kalvor_module(kalvor.nodes.boolean.scalar_to_boolean SOURCES ${K}/nodes/boolean/scalar_to_boolean.cpp)
+
+# Mesh nodes
+kalvor_module(kalvor.nodes.mesh.extract_face_transforms SOURCES ${K}/nodes/mesh/extract_face_transforms.cpp)
