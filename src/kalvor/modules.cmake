@@ -58,3 +58,4 @@ kalvor_module(kalvor.nodes.boolean.scalar_to_boolean SOURCES ${K}/nodes/boolean/
 # Mesh nodes
 kalvor_module(kalvor.nodes.mesh.extract_face_transforms SOURCES ${K}/nodes/mesh/extract_face_transforms.cpp)
 kalvor_module(kalvor.nodes.mesh.transform_faces SOURCES ${K}/nodes/mesh/transform_faces.cpp)
+kalvor_module(kalvor.nodes.mesh.detach_faces SOURCES ${K}/nodes/mesh/detach_faces.cpp)
