@@ -460,8 +460,8 @@ class TestLyingPolygonLists:
 
 
 class TestCollections:
-    """A collection can start while a node allocates its results, and a finaliser or a gc callback
-    then runs Python code: here it breaks the polygon list the node is about to read."""
+    """A collection can start while detach allocates its new polygon list, and a finaliser or a gc
+    callback then runs Python code: here it breaks the lists detach is about to read."""
 
     @pytest.fixture
     def breakDuringCollection(self):
@@ -480,24 +480,30 @@ class TestCollections:
             gc.set_threshold(*threshold)
             gc.callbacks.remove(callback)
 
-    @pytest.mark.parametrize("kind", [EXTRACT, DETACH], ids=repr)
-    @pytest.mark.parametrize("edit", ["start", "vertices", "indices"])
-    def test_lists_broken_while_the_results_are_made(self, kind, edit, breakDuringCollection):
+    # The call comes right after arming, with nothing allocated in between, so that the collection
+    # starts inside the function, at the allocation of its results.
+    @pytest.mark.parametrize("edit, error", [("start", None), ("vertices", IndexError), ("indices", ValueError),
+                                             ("lengths", ValueError)])
+    def test_lists_broken_while_the_results_are_made(self, edit, error, breakDuringCollection):
         lst = Vector3DList.fromValues(SQUARE * 1000)
         polygons = PolygonIndexList.fromValues([(0, 1, 2, 3)] * 1000)
+        done = []
 
         def breakIt():
+            done.append(edit)
             if edit == "start":
                 polygons.polyStarts[999] = 2 ** 31
             elif edit == "vertices":
                 lst.clear()
-            else:
+            elif edit == "indices":
                 polygons.indices.clear()
+            else:
+                polygons.polyLengths.append(4)
 
-        node = kind.cls()
-        for call in (lambda: kind.execute(node, lst, polygons), lambda: kind.call(lst, polygons)):
-            breakDuringCollection(breakIt)
-            try:
-                call()
-            except (ValueError, IndexError):
-                pass
+        raised = None
+        breakDuringCollection(breakIt)
+        try:
+            detachFaces(lst, polygons)
+        except (ValueError, IndexError) as e:
+            raised = e
+        assert done == [edit] and type(raised) is (error or type(None))

@@ -17,7 +17,8 @@ using face_nodes::Verdict;
 
 void copyBlock(UIntegerList* target, const UIntegerList* source) {
     if (source->length > 0)
-        std::memcpy(target->data, source->data, static_cast<std::size_t>(source->length) * sizeof(std::uint32_t));
+        std::memcpy(target->data, source->data,
+                    static_cast<std::size_t>(source->length) * sizeof(std::uint32_t));
 }
 
 // (newVertices, newPolygons), or null: with the error set, or with none and `verdict` saying why the
@@ -27,14 +28,18 @@ PyObject* detach(Vector3DList* vertices, Polygons* polygons, Verdict& verdict) {
     verdict = Verdict::Sound;
     const Py_ssize_t indexCount = polygons->indices->length;
     const Py_ssize_t polygonCount = polygons->table->getLength(polygons);
-    kv::Ref newVertices = kv::Ref::steal(reinterpret_cast<PyObject*>(face_nodes::vectorLists.create(indexCount)));
+    kv::Ref newVertices =
+        kv::Ref::steal(reinterpret_cast<PyObject*>(face_nodes::vectorLists.create(indexCount)));
     if (!newVertices) return nullptr;
-    kv::Ref newPolygons =
-        kv::Ref::steal(reinterpret_cast<PyObject*>(face_nodes::polygonLists.create(indexCount, polygonCount)));
+    kv::Ref newPolygons = kv::Ref::steal(
+        reinterpret_cast<PyObject*>(face_nodes::polygonLists.create(indexCount, polygonCount)));
     if (!newPolygons) return nullptr;
-    // Checked after the allocations: a collection they start can run finalisers that edit the lists.
-    const bool resized = polygons->indices->length != indexCount || polygons->table->getLength(polygons) != polygonCount;
-    verdict = resized ? Verdict::Inconsistent : face_nodes::check(polygons, 0, vertices->length, Reads::AllIndices);
+    // Checked after the allocations: making the polygon list can start a collection, and finalisers
+    // or gc callbacks can then edit the lists.
+    const bool resized =
+        polygons->indices->length != indexCount || polygons->table->getLength(polygons) != polygonCount;
+    verdict =
+        resized ? Verdict::Inconsistent : face_nodes::check(polygons, 0, vertices->length, Reads::AllIndices);
     if (verdict != Verdict::Sound) return nullptr;
     auto* target = reinterpret_cast<Polygons*>(newPolygons.get());
     copyBlock(target->polyStarts, polygons->polyStarts);
@@ -87,7 +92,8 @@ bool startUp(PyObject* module) {
     if (!face_nodes::makeConstants()) return false;
     kv::Sibling coreLists(core_lists::kModule);
     kv::Sibling polygonIndexList(polygon_index_list::kModule);
-    if (!face_nodes::vectorLists.bind(coreLists, "Vector3DList") || !face_nodes::polygonLists.bind(polygonIndexList))
+    if (!face_nodes::vectorLists.bind(coreLists, "Vector3DList") ||
+        !face_nodes::polygonLists.bind(polygonIndexList))
         return false;
     return face_nodes::publish(module, functions, "DetachFacesNode", "Detach Faces",
                                face_nodes::nodeMethods<sockets, pyExecute>);

@@ -52,7 +52,7 @@ PyObject* extract(Vector3DList* vertices, Polygons* polygons, Verdict& verdict) 
     kv::Ref transforms = kv::Ref::steal(reinterpret_cast<PyObject*>(matrixLists.create(count)));
     kv::Ref inverted = kv::Ref::steal(reinterpret_cast<PyObject*>(matrixLists.create(count)));
     if (!transforms || !inverted) return nullptr;
-    // Checked after the allocations: a collection they start can run finalisers that edit the lists.
+    // Checked after the allocations: nothing that can run Python code comes between check and loop.
     verdict = polygons->table->getLength(polygons) != count
                   ? Verdict::Inconsistent
                   : face_nodes::check(polygons, count, vertices->length, Reads::Runs);
@@ -107,8 +107,8 @@ bool startUp(PyObject* module) {
     kv::Sibling polygonIndexList(polygon_index_list::kModule);
     kv::Sibling matrixModule(matrix::kModule);
     kv::Sibling vectorModule(vector::kModule);
-    if (!face_nodes::vectorLists.bind(coreLists, "Vector3DList") || !matrixLists.bind(coreLists, "Matrix4x4List") ||
-        !face_nodes::polygonLists.bind(polygonIndexList) ||
+    if (!face_nodes::vectorLists.bind(coreLists, "Vector3DList") ||
+        !matrixLists.bind(coreLists, "Matrix4x4List") || !face_nodes::polygonLists.bind(polygonIndexList) ||
         !matrixModule.function("setShiftMatrix", setShiftMatrix) ||
         !vectorModule.function("scaleVec3", scaleVec3))
         return false;

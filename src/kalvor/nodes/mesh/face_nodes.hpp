@@ -124,8 +124,8 @@ struct Parameters {
 };
 
 // Both lists, positional or by keyword, checked in order; false with TypeError.
-inline bool bindLists(const Parameters& parameters, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                      Vector3DList*& vertices, Polygons*& polygons) {
+inline bool bindLists(const Parameters& parameters, PyObject* const* args, Py_ssize_t nargs,
+                      PyObject* kwnames, Vector3DList*& vertices, Polygons*& polygons) {
     const kv::Signature<2> signature{parameters.function, parameters.names, 2};
     std::array<PyObject*, 2> given;
     if (!signature.bind(args, nargs, kwnames, given)) return false;
@@ -139,8 +139,8 @@ inline bool bindLists(const Parameters& parameters, PyObject* const* args, Py_ss
 using Make = PyObject*(Vector3DList* vertices, Polygons* polygons, Verdict& verdict);
 
 // The module function: polygons that cannot be read raise.
-inline PyObject* callFunction(Make* make, const Parameters& parameters, PyObject* const* args, Py_ssize_t nargs,
-                              PyObject* kwnames) {
+inline PyObject* callFunction(Make* make, const Parameters& parameters, PyObject* const* args,
+                              Py_ssize_t nargs, PyObject* kwnames) {
     Vector3DList* vertices = nullptr;
     Polygons* polygons = nullptr;
     if (!bindLists(parameters, args, nargs, kwnames, vertices, polygons)) return nullptr;
@@ -162,7 +162,8 @@ inline PyObject* executeNode(PyObject* node, const NodeRun& run, PyObject* const
     static constexpr Parameters parameters{"execute", {"vertices", "polygons"}};
     Vector3DList* vertices = nullptr;
     Polygons* polygons = nullptr;
-    if (!bindLists(parameters, args, nargs, kwnames, vertices, polygons) || !setMessage(node, names::noMessage))
+    if (!bindLists(parameters, args, nargs, kwnames, vertices, polygons) ||
+        !setMessage(node, names::noMessage))
         return nullptr;
     int passed = passesIndexTest(vertices->object(), polygons->object());
     if (passed < 0) return nullptr;

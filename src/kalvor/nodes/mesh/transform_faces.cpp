@@ -21,7 +21,8 @@ enum class Outcome { Done, TooFewPolygons, Unreadable };
 
 // Polygon i, for i below the number of matrices, by matrix i. The check comes right before the loop
 // and nothing between them runs Python code. Nothing is changed unless the outcome is Done.
-Outcome transform(Vector3DList* vertices, Polygons* polygons, const Matrix4x4List* matrices, Verdict& verdict) {
+Outcome transform(Vector3DList* vertices, Polygons* polygons, const Matrix4x4List* matrices,
+                  Verdict& verdict) {
     const Py_ssize_t count = matrices->length;
     if (polygons->table->getLength(polygons) < count) return Outcome::TooFewPolygons;
     verdict = face_nodes::check(polygons, count, vertices->length, Reads::Runs);
@@ -32,7 +33,8 @@ Outcome transform(Vector3DList* vertices, Polygons* polygons, const Matrix4x4Lis
         const auto start = static_cast<std::int64_t>(polygons->polyStarts->data[i]);
         const auto length = static_cast<std::int64_t>(polygons->polyLengths->data[i]);
         Matrix4* matrix = &matrices->data[i];
-        for (std::int64_t j = 0; j < length; ++j) transformVec3AsPoint_InPlace(&points[indices[start + j]], matrix);
+        for (std::int64_t j = 0; j < length; ++j)
+            transformVec3AsPoint_InPlace(&points[indices[start + j]], matrix);
     }
     return Outcome::Done;
 }
@@ -65,9 +67,12 @@ PyObject* pyTransformFaces(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
     if (!functionSignature.bind(args, nargs, kwnames, given) || !typedArguments(given, lists)) return nullptr;
     Verdict verdict = Verdict::Sound;
     switch (transform(lists.vertices, lists.polygons, lists.matrices, verdict)) {
-    case Outcome::Done: return kv::newNone();
-    case Outcome::TooFewPolygons: return kv::raise(PyExc_ValueError, "fewer polygons than matrices");
-    case Outcome::Unreadable: return face_nodes::raiseFor(verdict);
+    case Outcome::Done:
+        return kv::newNone();
+    case Outcome::TooFewPolygons:
+        return kv::raise(PyExc_ValueError, "fewer polygons than matrices");
+    case Outcome::Unreadable:
+        return face_nodes::raiseFor(verdict);
     }
     return nullptr;
 }
@@ -93,9 +98,12 @@ int sameAmounts(PyObject* polygons, PyObject* matrices) {
 // the check; null when the vertices were transformed.
 const kv::Constant* problemOf(Outcome outcome) {
     switch (outcome) {
-    case Outcome::Done: return nullptr;
-    case Outcome::TooFewPolygons: return &names::differentAmounts;  // a __len__ that lied
-    case Outcome::Unreadable: return &face_nodes::names::invalidIndices;
+    case Outcome::Done:
+        return nullptr;
+    case Outcome::TooFewPolygons:
+        return &names::differentAmounts;  // a __len__ that lied
+    case Outcome::Unreadable:
+        return &face_nodes::names::invalidIndices;
     }
     return nullptr;
 }
@@ -108,12 +116,15 @@ PyObject* pyExecute(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyO
         !face_nodes::setMessage(node, face_nodes::names::noMessage))
         return nullptr;
     int passed = face_nodes::passesIndexTest(given[0], given[1]);
-    int same = passed > 0 ? sameAmounts(given[1], given[2]) : 1;
-    if (passed < 0 || same < 0) return nullptr;
+    if (passed < 0) return nullptr;
     const kv::Constant* problem = &face_nodes::names::invalidIndices;
-    if (passed && !same) problem = &names::differentAmounts;
-    Verdict verdict = Verdict::Sound;
-    if (passed && same) problem = problemOf(transform(lists.vertices, lists.polygons, lists.matrices, verdict));
+    if (passed) {
+        int same = sameAmounts(given[1], given[2]);
+        if (same < 0) return nullptr;
+        Verdict verdict = Verdict::Sound;
+        problem = same ? problemOf(transform(lists.vertices, lists.polygons, lists.matrices, verdict))
+                       : &names::differentAmounts;
+    }
     if (problem != nullptr && !face_nodes::setMessage(node, *problem)) return nullptr;
     return PyTuple_Pack(2, given[0], given[1]);
 }
@@ -136,8 +147,8 @@ bool startUp(PyObject* module) {
     kv::Sibling coreLists(core_lists::kModule);
     kv::Sibling polygonIndexList(polygon_index_list::kModule);
     kv::Sibling matrixModule(matrix::kModule);
-    if (!face_nodes::vectorLists.bind(coreLists, "Vector3DList") || !matrixLists.bind(coreLists, "Matrix4x4List") ||
-        !face_nodes::polygonLists.bind(polygonIndexList) ||
+    if (!face_nodes::vectorLists.bind(coreLists, "Vector3DList") ||
+        !matrixLists.bind(coreLists, "Matrix4x4List") || !face_nodes::polygonLists.bind(polygonIndexList) ||
         !matrixModule.function("transformVec3AsPoint_InPlace", transformVec3AsPoint_InPlace))
         return false;
     return face_nodes::publish(module, functions, "TransformFacesNode", "Transform Faces",
