@@ -60,7 +60,7 @@ inline Verdict check(const Polygons* polygons, Py_ssize_t used, Py_ssize_t verte
     return beyond ? Verdict::OutOfRange : Verdict::Sound;
 }
 
-// The module functions' errors for a verdict; null for every verdict but Sound.
+// The module functions' error for a verdict other than Sound; returns the error marker.
 inline PyObject* raiseFor(Verdict verdict) {
     if (verdict == Verdict::Inconsistent)
         return kv::raise(PyExc_ValueError, "polygon index list is inconsistent");
