@@ -67,3 +67,6 @@ kalvor_module(kalvor.data_structures.splines.linear_spline SOURCES ${K}/data_str
 # Mesh and spline nodes
 kalvor_module(kalvor.nodes.mesh.replicate_mesh_bundle SOURCES ${K}/nodes/mesh/replicate_mesh_bundle.cpp)
 kalvor_module(kalvor.nodes.spline.edges_to_splines SOURCES ${K}/nodes/spline/edges_to_splines.cpp)
+kalvor_module(kalvor.nodes.mesh.extract_face_transforms SOURCES ${K}/nodes/mesh/extract_face_transforms.cpp)
+kalvor_module(kalvor.nodes.mesh.transform_faces SOURCES ${K}/nodes/mesh/transform_faces.cpp)
+kalvor_module(kalvor.nodes.mesh.detach_faces SOURCES ${K}/nodes/mesh/detach_faces.cpp)
