@@ -21,7 +21,10 @@ from kalvor.nodes.falloff.reshape_falloff import ReshapeFalloffNode
 from kalvor.nodes.falloff.seeded_falloff import SeededFalloffNode
 from kalvor.nodes.falloff.table_falloff import TableFalloffNode
 from kalvor.nodes.falloff.uniform_falloff import UniformFalloffNode
+from kalvor.nodes.mesh.detach_faces import DetachFacesNode
+from kalvor.nodes.mesh.extract_face_transforms import ExtractFaceTransformsNode
 from kalvor.nodes.mesh.replicate_mesh_bundle import ReplicateMeshBundleNode
+from kalvor.nodes.mesh.transform_faces import TransformFacesNode
 from kalvor.nodes.number.float_ops import FloatOpsNode
 from kalvor.nodes.number.random_scalar import RandomScalarNode
 from kalvor.nodes.number.range_remap import RangeRemapNode
@@ -34,7 +37,8 @@ from kalvor.nodes.vector.vector_ops import VectorOpsNode
 NODES = [UniformFalloffNode, JitterFalloffNode, SeededFalloffNode, FloatOpsNode, RandomScalarNode,
          RangeRemapNode, ScalarRangeNode, ScalarToBooleanNode, VectorOpsNode, RandomTripleNode,
          DisplaceVectorsNode, ReplicateMeshBundleNode, EdgesToSplinesNode, RadialFalloffNode,
-         TableFalloffNode, LagFalloffNode, ReshapeFalloffNode, EasedFalloffNode]
+         TableFalloffNode, LagFalloffNode, ReshapeFalloffNode, EasedFalloffNode,
+         ExtractFaceTransformsNode, TransformFacesNode, DetachFacesNode]
 
 
 @pytest.fixture(scope="module")
