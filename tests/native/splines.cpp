@@ -1,5 +1,6 @@
 // Native faces of the splines: the table slots without a Python method, and native calls of the
 // overridable ones (override look-up on), as the mesh generators and other siblings make them.
+#include "kalvor/data_structures/splines/cubic_spline.hpp"
 #include "kalvor/data_structures/splines/linear_spline.hpp"
 #include "kvtest.hpp"
 
@@ -10,6 +11,8 @@ namespace kvtest {
 namespace {
 
 using namespace kalvor;
+using cubic_spline::CubicSplineObject;
+using cubic_spline::CubicSplineTable;
 using linear_spline::LinearSplineObject;
 using linear_spline::LinearSplineTable;
 using spline_core::SplineObject;
@@ -19,19 +22,26 @@ PyTypeObject* splineType = nullptr;
 const SplineTable* splineTable = nullptr;
 PyTypeObject* linearType = nullptr;
 const LinearSplineTable* linearTable = nullptr;
+PyTypeObject* cubicType = nullptr;
+const CubicSplineTable* cubicTable = nullptr;
+cubic_spline::CalculateSmoothControlPoints* calculateSmoothControlPoints = nullptr;
 core_lists::ListClass<Vector3> vectorLists;
 
 bool bind() {
     kv::Sibling splineCore(spline_core::kModule);
     kv::Sibling linearSpline(linear_spline::kModule);
+    kv::Sibling cubicSpline(cubic_spline::kModule);
     kv::Sibling coreLists(core_lists::kModule);
     return vectorLists.bind(coreLists, "Vector3DList") &&
            kv::bindType<SplineObject>(splineCore, "Spline", splineType, splineTable) &&
-           kv::bindType<LinearSplineObject>(linearSpline, "LinearSpline", linearType, linearTable);
+           kv::bindType<LinearSplineObject>(linearSpline, "LinearSpline", linearType, linearTable) &&
+           kv::bindType<CubicSplineObject>(cubicSpline, "CubicSpline", cubicType, cubicTable) &&
+           cubicSpline.function("calculateSmoothControlPoints", calculateSmoothControlPoints);
 }
 
 SplineObject* spline(PyObject* value) { return expect<SplineObject>(value, splineType); }
 LinearSplineObject* linear(PyObject* value) { return expect<LinearSplineObject>(value, linearType); }
+CubicSplineObject* cubic(PyObject* value) { return expect<CubicSplineObject>(value, cubicType); }
 
 bool arity(Py_ssize_t nargs, Py_ssize_t expected, const char* usage) {
     if (nargs == expected) return true;
@@ -40,6 +50,8 @@ bool arity(Py_ssize_t nargs, Py_ssize_t expected, const char* usage) {
 }
 
 PyObject* vectorTuple(const Vector3& v) { return Py_BuildValue("(ddd)", v.x, v.y, v.z); }
+
+bool toVector(PyObject* value, Vector3& v) { return PyArg_ParseTuple(value, "fff", &v.x, &v.y, &v.z); }
 
 // ---- overridable slots, called with dispatch
 
@@ -202,7 +214,7 @@ PyObject* projectLowLevelCall(PyObject*, PyObject* const* args, Py_ssize_t nargs
     if (!arity(nargs, 2, "projectLowLevel(spline, point)")) return nullptr;
     SplineObject* s = spline(args[0]);
     Vector3 point;
-    if (s == nullptr || !PyArg_ParseTuple(args[1], "fff", &point.x, &point.y, &point.z)) return nullptr;
+    if (s == nullptr || !toVector(args[1], point)) return nullptr;
     return s->table->project_LowLevel(s, &point);
 }
 
@@ -246,6 +258,60 @@ PyObject* projectExtendedCall(PyObject*, PyObject* const* args, Py_ssize_t nargs
     return s ? s->table->projectExtended(s, args[1], false) : nullptr;
 }
 
+// ---- CubicSpline's own slots
+
+PyObject* cubicSegmentAmountCall(PyObject*, PyObject* value) {
+    CubicSplineObject* s = cubic(value);
+    return s ? PyLong_FromLong(s->table()->getSegmentAmount(s)) : nullptr;
+}
+
+PyObject* cubicCopyCall(PyObject*, PyObject* value) {
+    CubicSplineObject* s = cubic(value);
+    return s ? s->table()->copyCubic(s, false) : nullptr;
+}
+
+// cubicSegmentData(spline, parameter): (t, (P0, P1, P2, P3)) as tuples.
+PyObject* cubicSegmentDataCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 2, "cubicSegmentData(spline, parameter)")) return nullptr;
+    CubicSplineObject* s = cubic(args[0]);
+    float parameter;
+    if (s == nullptr || !kv::toFloat(args[1], parameter)) return nullptr;
+    float t = -1.0f;
+    Vector3* p[4] = {};
+    s->table()->getSegmentData(s, parameter, &t, p);
+    return Py_BuildValue("(d(NNNN))", t, vectorTuple(*p[0]), vectorTuple(*p[1]), vectorTuple(*p[2]),
+                         vectorTuple(*p[3]));
+}
+
+// cubicSmoothHandles(spline[, strength]): the table's calculateSmoothHandles, with dispatch, the
+// native default where the strength is left out.
+PyObject* cubicSmoothHandlesCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs != 1 && nargs != 2) return kv::raise(PyExc_TypeError, "usage: cubicSmoothHandles(spline[, strength])");
+    CubicSplineObject* s = cubic(args[0]);
+    float strength;
+    if (s == nullptr || (nargs == 2 && !kv::toFloat(args[1], strength))) return nullptr;
+    return nargs == 1 ? cubic_spline::calculateSmoothHandles(s) : cubic_spline::calculateSmoothHandles(s, strength);
+}
+
+// cubicAppendPoint(spline, point, leftHandle, rightHandle), with dispatch.
+PyObject* cubicAppendPointCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 4, "cubicAppendPoint(spline, point, leftHandle, rightHandle)")) return nullptr;
+    CubicSplineObject* s = cubic(args[0]);
+    return s ? s->table()->appendPoint(s, args[1], args[2], args[3], false) : nullptr;
+}
+
+// smoothControlPoints(point, previous, next, strength): (leftHandle, rightHandle).
+PyObject* smoothControlPointsCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 4, "smoothControlPoints(point, previous, next, strength)")) return nullptr;
+    Vector3 point, previous, next, left{}, right{};
+    float strength;
+    if (!toVector(args[0], point) || !toVector(args[1], previous) || !toVector(args[2], next) ||
+        !kv::toFloat(args[3], strength))
+        return nullptr;
+    calculateSmoothControlPoints(&point, &previous, &next, strength, &left, &right);
+    return Py_BuildValue("(NN)", vectorTuple(left), vectorTuple(right));
+}
+
 PyMethodDef methods[] = {
     {"splineCopy", copyCall, METH_O, nullptr},
     {"splineIsEvaluable", isEvaluableCall, METH_O, nullptr},
@@ -265,6 +331,12 @@ PyMethodDef methods[] = {
     {"splineTrimmedCopy", kv::method(trimmedCopyCall), METH_FASTCALL, nullptr},
     {"splinePartialLength", kv::method(partialLengthCall), METH_FASTCALL, nullptr},
     {"splineProjectExtended", kv::method(projectExtendedCall), METH_FASTCALL, nullptr},
+    {"cubicSegmentAmount", cubicSegmentAmountCall, METH_O, nullptr},
+    {"cubicCopy", cubicCopyCall, METH_O, nullptr},
+    {"cubicSegmentData", kv::method(cubicSegmentDataCall), METH_FASTCALL, nullptr},
+    {"cubicSmoothHandles", kv::method(cubicSmoothHandlesCall), METH_FASTCALL, nullptr},
+    {"cubicAppendPoint", kv::method(cubicAppendPointCall), METH_FASTCALL, nullptr},
+    {"smoothControlPoints", kv::method(smoothControlPointsCall), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -6,6 +6,7 @@ from kalvor.data_structures.lists.core_lists import Vector3DList
 
 CORE = "kalvor.data_structures.splines.spline_core"
 LINEAR = "kalvor.data_structures.splines.linear_spline"
+CUBIC = "kalvor.data_structures.splines.cubic_spline"
 NAN = float("nan")
 
 

@@ -1,0 +1,78 @@
+"""CubicSpline against the same computation in NumPy (float32): sampling a 10^4-point spline and
+smoothing the handles of 10^6 points."""
+
+import numpy
+
+from kalvor.data_structures.lists.core_lists import Vector3DList
+from kalvor.data_structures.splines.cubic_spline import CubicSpline
+from ratios import best, options
+
+F = numpy.float32
+
+
+def vectors(array):
+    lst = Vector3DList(length=len(array))
+    numpy.frombuffer(lst.getMemoryView(), dtype=F)[:] = array.ravel()
+    return lst
+
+
+def wave(n):
+    t = numpy.linspace(0, 20, n, dtype=F)
+    return numpy.stack([t, numpy.sin(t) * t, numpy.cos(3 * t)], axis=1).astype(F)
+
+
+def smooth_numpy(p, strength):
+    """Open spline: inner points from their neighbours, end handles on the ends."""
+    left, right = p.copy(), p.copy()
+    vl, vr = p[:-2] - p[1:-1], p[2:] - p[1:-1]
+    ll, lr = numpy.linalg.norm(vl, axis=1), numpy.linalg.norm(vr, axis=1)
+    ok = (ll > 0) & (lr > 0)
+    direction = vr * (ll / numpy.where(ok, lr, 1))[:, None] - vl
+    norm = numpy.linalg.norm(direction, axis=1)
+    direction /= numpy.where(norm > 0, norm, 1)[:, None]
+    left[1:-1] = numpy.where(ok[:, None], p[1:-1] - (ll * strength)[:, None] * direction, p[1:-1])
+    right[1:-1] = numpy.where(ok[:, None], p[1:-1] + (lr * strength)[:, None] * direction, p[1:-1])
+    return left, right
+
+
+def smoothed(n):
+    """A spline through the wave with smooth handles, and its control points as arrays."""
+    p = wave(n)
+    left, right = smooth_numpy(p, F(0.3))
+    return CubicSpline(vectors(p), vectors(left), vectors(right)), p, left, right
+
+
+def samples_cases(points, amount):
+    spline, p, left, right = smoothed(points)
+    t = numpy.linspace(0, 1, amount, dtype=F)
+
+    def bernstein():
+        x = t * F(points - 1)
+        i = numpy.minimum(x.astype(numpy.int64), points - 2)
+        u = (x - i)[:, None]
+        m = F(1) - u
+        return (p[i] * (m * m * m) + right[i] * (F(3) * m * m * u) + left[i + 1] * (F(3) * m * u * u)
+                + p[i + 1] * (u * u * u))
+
+    return lambda: spline.getSamples(amount), bernstein
+
+
+def smooth_cases(n):
+    p = wave(n)
+    spline = CubicSpline(vectors(p), Vector3DList(length=n), Vector3DList(length=n))
+    return lambda: spline.calculateSmoothHandles(0.3), lambda: smooth_numpy(p, F(0.3))
+
+
+def main():
+    arguments = options(__doc__, repeat=5)
+    n, repeat = arguments.size, arguments.repeat
+    rows = [("getSamples(10^6) of 10^4 points", *samples_cases(10**4, n)),
+            ("calculateSmoothHandles(0.3)", *smooth_cases(n))]
+    print(f"{n} samples or points, best of {repeat}; ratio = NumPy time / spline time (above 1: faster)")
+    for name, ours, peer in rows:
+        mine = best(ours, repeat)
+        print(f"{name:34} {mine * 1000:8.2f} ms  numpy {best(peer, repeat) / mine:6.2f}")
+
+
+if __name__ == "__main__":
+    main()
