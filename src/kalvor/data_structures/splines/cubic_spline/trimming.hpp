@@ -76,7 +76,7 @@ struct Plan {
 
 inline void fill(const Plan& plan, const Lists& source, const Lists& target) {
     long m = plan.m, s0 = plan.s[0], s1 = plan.s[1];
-    if (plan.s[0] == plan.e[0]) {
+    if (s0 == plan.e[0]) {
         if (static_cast<double>(plan.endT) < 0.0001) {
             Vector3 start = source.points[s0];
             target.points[0] = target.points[1] = target.left[0] = target.left[1] = start;
@@ -94,7 +94,6 @@ inline void fill(const Plan& plan, const Lists& source, const Lists& target) {
         std::memcpy(target.left + 1, source.left + s1, block);
         std::memcpy(target.right + 1, source.right + s1, block);
         split(calcLeftTrimmedSegment, plan.startT, source, s0, s1, target, 0);
-        target.left[0] = target.points[0];
         split(calcRightTrimmedSegment, plan.endT, source, plan.e[0], plan.e[1], target, m - 2);
     }
     target.left[0] = target.points[0];
