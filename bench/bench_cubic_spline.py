@@ -1,5 +1,6 @@
-"""CubicSpline against the same computation in NumPy (float32): sampling a 10^4-point spline and
-smoothing the handles of 10^6 points."""
+"""CubicSpline against the same computation in NumPy (float32): sampling a 10^4-point spline,
+smoothing the handles of 10^6 points and trimming 10^6 points; and the cost of projection per
+segment, which has no fast peer."""
 
 import numpy
 
@@ -63,15 +64,29 @@ def smooth_cases(n):
     return lambda: spline.calculateSmoothHandles(0.3), lambda: smooth_numpy(p, F(0.3))
 
 
+def trimmed_cases(n):
+    spline, p, left, right = smoothed(n)
+    a, b = n // 10, 9 * n // 10 + 1
+    return lambda: spline.getTrimmedCopy(0.1, 0.9), lambda: (p[a:b].copy(), left[a:b].copy(), right[a:b].copy())
+
+
+def projection_cost(segments, repeat):
+    """Microseconds per segment of one project call (one polynomial and its roots per segment)."""
+    spline, _, _, _ = smoothed(segments + 1)
+    return best(lambda: spline.project((7.3, 2.1, 0.4)), repeat) / segments * 1e6
+
+
 def main():
     arguments = options(__doc__, repeat=5)
     n, repeat = arguments.size, arguments.repeat
     rows = [("getSamples(10^6) of 10^4 points", *samples_cases(10**4, n)),
-            ("calculateSmoothHandles(0.3)", *smooth_cases(n))]
+            ("calculateSmoothHandles(0.3)", *smooth_cases(n)),
+            ("getTrimmedCopy(0.1, 0.9)", *trimmed_cases(n))]
     print(f"{n} samples or points, best of {repeat}; ratio = NumPy time / spline time (above 1: faster)")
     for name, ours, peer in rows:
         mine = best(ours, repeat)
         print(f"{name:34} {mine * 1000:8.2f} ms  numpy {best(peer, repeat) / mine:6.2f}")
+    print(f"{'project (10^3 segments)':34} {projection_cost(1000, repeat):8.2f} us per segment")
 
 
 if __name__ == "__main__":

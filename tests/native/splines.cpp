@@ -25,6 +25,8 @@ const LinearSplineTable* linearTable = nullptr;
 PyTypeObject* cubicType = nullptr;
 const CubicSplineTable* cubicTable = nullptr;
 cubic_spline::CalculateSmoothControlPoints* calculateSmoothControlPoints = nullptr;
+cubic_spline::TrimSegment* calcRightTrimmedSegment = nullptr;
+cubic_spline::TrimSegment* calcLeftTrimmedSegment = nullptr;
 core_lists::ListClass<Vector3> vectorLists;
 
 bool bind() {
@@ -36,7 +38,9 @@ bool bind() {
            kv::bindType<SplineObject>(splineCore, "Spline", splineType, splineTable) &&
            kv::bindType<LinearSplineObject>(linearSpline, "LinearSpline", linearType, linearTable) &&
            kv::bindType<CubicSplineObject>(cubicSpline, "CubicSpline", cubicType, cubicTable) &&
-           cubicSpline.function("calculateSmoothControlPoints", calculateSmoothControlPoints);
+           cubicSpline.function("calculateSmoothControlPoints", calculateSmoothControlPoints) &&
+           cubicSpline.function("calcRightTrimmedSegment", calcRightTrimmedSegment) &&
+           cubicSpline.function("calcLeftTrimmedSegment", calcLeftTrimmedSegment);
 }
 
 SplineObject* spline(PyObject* value) { return expect<SplineObject>(value, splineType); }
@@ -218,7 +222,7 @@ PyObject* projectLowLevelCall(PyObject*, PyObject* const* args, Py_ssize_t nargs
     return s->table->project_LowLevel(s, &point);
 }
 
-// trimmedCopyLowLevel(spline, start, end, narrowed): the shared slot, or LinearSpline's narrowed one.
+// trimmedCopyLowLevel(spline, start, end, narrowed): the shared slot, or the kind's narrowed one.
 PyObject* trimmedCopyLowLevelCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (!arity(nargs, 4, "trimmedCopyLowLevel(spline, start, end, narrowed)")) return nullptr;
     SplineObject* s = spline(args[0]);
@@ -226,6 +230,10 @@ PyObject* trimmedCopyLowLevelCall(PyObject*, PyObject* const* args, Py_ssize_t n
     int narrowed = s ? PyObject_IsTrue(args[3]) : -1;
     if (narrowed < 0 || !kv::toFloat(args[1], start) || !kv::toFloat(args[2], end)) return nullptr;
     if (!narrowed) return s->table->getTrimmedCopy_LowLevel(s, start, end);
+    if (PyObject_TypeCheck(args[0], cubicType)) {
+        CubicSplineObject* c = cubic(args[0]);
+        return c->table()->getTrimmedCopyCubic_LowLevel(c, start, end);
+    }
     LinearSplineObject* l = linear(args[0]);
     return l ? reinterpret_cast<PyObject*>(l->table()->getTrimmedCopyLinear_LowLevel(l, start, end)) : nullptr;
 }
@@ -312,6 +320,22 @@ PyObject* smoothControlPointsCall(PyObject*, PyObject* const* args, Py_ssize_t n
     return Py_BuildValue("(NN)", vectorTuple(left), vectorTuple(right));
 }
 
+// trimmedSegment(right, t, (P1, P2, P3, P4)): the kept part's four control points.
+PyObject* trimmedSegmentCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (!arity(nargs, 3, "trimmedSegment(right, t, (p1, p2, p3, p4))")) return nullptr;
+    int right = PyObject_IsTrue(args[0]);
+    float t;
+    Vector3 p[4], out[4]{};
+    if (right < 0 || !kv::toFloat(args[1], t) || !PyTuple_Check(args[2]) || PyTuple_GET_SIZE(args[2]) != 4)
+        return PyErr_Occurred() ? nullptr : kv::raise(PyExc_TypeError, "four control points are required");
+    for (Py_ssize_t i = 0; i < 4; ++i)
+        if (!toVector(PyTuple_GET_ITEM(args[2], i), p[i])) return nullptr;
+    (right ? calcRightTrimmedSegment : calcLeftTrimmedSegment)(t, p, p + 1, p + 2, p + 3, out, out + 1, out + 2,
+                                                                out + 3);
+    return Py_BuildValue("(NNNN)", vectorTuple(out[0]), vectorTuple(out[1]), vectorTuple(out[2]),
+                         vectorTuple(out[3]));
+}
+
 PyMethodDef methods[] = {
     {"splineCopy", copyCall, METH_O, nullptr},
     {"splineIsEvaluable", isEvaluableCall, METH_O, nullptr},
@@ -337,6 +361,7 @@ PyMethodDef methods[] = {
     {"cubicSmoothHandles", kv::method(cubicSmoothHandlesCall), METH_FASTCALL, nullptr},
     {"cubicAppendPoint", kv::method(cubicAppendPointCall), METH_FASTCALL, nullptr},
     {"smoothControlPoints", kv::method(smoothControlPointsCall), METH_FASTCALL, nullptr},
+    {"trimmedSegment", kv::method(trimmedSegmentCall), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -4,8 +4,10 @@
 
 #include "kalvor/data_structures/splines/cubic_spline/evaluation.hpp"
 #include "kalvor/data_structures/splines/cubic_spline/operations.hpp"
+#include "kalvor/data_structures/splines/cubic_spline/projection.hpp"
 #include "kalvor/data_structures/splines/cubic_spline/smooth.hpp"
 #include "kalvor/data_structures/splines/cubic_spline/state.hpp"
+#include "kalvor/data_structures/splines/cubic_spline/trimming.hpp"
 
 #include <array>
 #include <utility>
@@ -96,16 +98,6 @@ void release(PyObject* object) {
     bound.splineType->tp_dealloc(object);
 }
 
-// ---- trimming and projection
-
-PyObject* getTrimmedCopyCubic_LowLevel(CubicSplineObject*, float, float) {
-    return kv::raiseBare(PyExc_NotImplementedError);
-}
-
-PyObject* getTrimmedCopy_LowLevel(SplineObject* self, float start, float end) {
-    return asCubic(self)->table()->getTrimmedCopyCubic_LowLevel(asCubic(self), start, end);
-}
-
 // ---- Python-only members
 
 template <Vector3DList* CubicSplineObject::*Field>
@@ -128,6 +120,7 @@ PyMethodDef methods[] = {
     {"transform", pyTransform, METH_O, nullptr},
     {"isEvaluable", pyIsEvaluable, METH_NOARGS, nullptr},
     {"calculateSmoothHandles", kv::method(pyCalculateSmoothHandles), kKeywords, nullptr},
+    {"getTrimmedCopy_LowLevel", kv::method(pyGetTrimmedCopy_LowLevel), kKeywords, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -141,7 +134,7 @@ void fillTable(CubicSplineTable& t, const SplineTable& base) {
     t.getPartialLength = base.getPartialLength;
     t.project = base.project;
     t.projectExtended = base.projectExtended;
-    t.project_LowLevel = base.project_LowLevel;
+    t.project_LowLevel = project_LowLevel;
     t.getTrimmedCopy = base.getTrimmedCopy;
     t.getTrimmedCopy_LowLevel = getTrimmedCopy_LowLevel;
     t.toUniformParameter = base.toUniformParameter;
@@ -192,7 +185,9 @@ bool bindSiblings() {
 bool publishFunctions(PyObject* module) {
     kv::Exports e(module);
     return e.function<CalculateSmoothControlPoints>("calculateSmoothControlPoints",
-                                                    calculateSmoothControlPoints);
+                                                    calculateSmoothControlPoints) &&
+           e.function<TrimSegment>("calcRightTrimmedSegment", calcRightTrimmedSegment) &&
+           e.function<TrimSegment>("calcLeftTrimmedSegment", calcLeftTrimmedSegment);
 }
 
 // The module body: the names the projection reads from the module's namespace.
