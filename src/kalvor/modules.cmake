@@ -61,3 +61,4 @@ kalvor_module(kalvor.data_structures.splines.linear_spline SOURCES ${K}/data_str
 
 # Matrix and object nodes
 kalvor_module(kalvor.nodes.matrix.shift_matrix SOURCES ${K}/nodes/matrix/shift_matrix.cpp)
+kalvor_module(kalvor.nodes.object.object_transform_output SOURCES ${K}/nodes/object/object_transform_output.cpp)
