@@ -72,30 +72,41 @@ class UILayout:
 
 
 class Object:
-    """A host object: assignable matrices (copied in and out, as the host does) and keyframes."""
+    """A host object without a parent: assignable matrices (copied in and out) and keyframes.
+
+    As in the host, `matrix_world` is the world matrix as last assigned or evaluated, and without a
+    parent `matrix_local` reads it too. Assigning `matrix_world` or `matrix_local` also sets
+    `matrix_basis` (the location, rotation and scale); assigning `matrix_basis` leaves
+    `matrix_world` as it was, since only an evaluation of the scene brings it up to date. A matrix
+    is a 4x4 host matrix or any sequence of 4 columns of 4 numbers."""
 
     _MATRICES = ("matrix_basis", "matrix_local", "matrix_parent_inverse", "matrix_world")
+    # the stored matrix each attribute reads, and those each assignment writes
+    _READS = {"matrix_basis": "_matrix_basis", "matrix_local": "_matrix_world",
+              "matrix_parent_inverse": "_matrix_parent_inverse", "matrix_world": "_matrix_world"}
+    _WRITES = {"matrix_basis": ("_matrix_basis",), "matrix_local": ("_matrix_basis",),
+               "matrix_parent_inverse": ("_matrix_parent_inverse",),
+               "matrix_world": ("_matrix_world", "_matrix_basis")}
     _KEYFRAME_PATHS = {"location": "to_translation", "rotation_euler": "to_euler", "scale": "to_scale"}
 
     def __init__(self, name="Object"):
         self.name = name
         self.keyframes = []  # (data path, value) in insertion order
-        for attribute in self._MATRICES:
-            object.__setattr__(self, "_" + attribute, mathutils.Matrix.Identity(4))
+        for stored in set(self._READS.values()):
+            object.__setattr__(self, stored, mathutils.Matrix.Identity(4))
 
     def __getattr__(self, attribute):
         if attribute in Object._MATRICES:
-            return self.__dict__["_" + attribute].copy()
+            return self.__dict__[Object._READS[attribute]].copy()
         raise AttributeError("'Object' object has no attribute '{}'".format(attribute))
 
     def __setattr__(self, attribute, value):
-        if attribute in Object._MATRICES:
-            if not isinstance(value, mathutils.Matrix) or len(value) != 4 or len(value[0]) != 4:
-                raise TypeError("Object.{}: expected a 4x4 matrix, not {}".format(
-                    attribute, type(value).__name__))
-            value = value.copy()
-            attribute = "_" + attribute
-        object.__setattr__(self, attribute, value)
+        if attribute not in Object._MATRICES:
+            object.__setattr__(self, attribute, value)
+            return
+        value = _matrix4(attribute, value)
+        for stored in Object._WRITES[attribute]:
+            object.__setattr__(self, stored, value.copy())
 
     @property
     def location(self):
@@ -114,6 +125,34 @@ class Object:
             raise TypeError('Object.keyframe_insert() property "{}" not found'.format(data_path))
         self.keyframes.append((data_path, getattr(self, data_path)))
         return True
+
+
+def _matrix4(attribute, value):
+    """A 4x4 host matrix of `value`, as the host's matrix attributes take it."""
+    if isinstance(value, mathutils.Matrix):
+        if len(value) != 4 or len(value[0]) != 4:
+            raise ValueError("Object.{}: matrix assign dimension size mismatch, is {}x{}, expected "
+                             "be 4x4".format(attribute, len(value[0]), len(value)))
+        return value.copy()
+    try:
+        rows = list(value)
+    except TypeError:
+        raise ValueError("Object.{}: sequence expected, not '{}'".format(
+            attribute, type(value).__name__)) from None
+    try:
+        rows = [list(row) for row in rows]
+    except TypeError:
+        raise TypeError("Object.{}: expected a sequence of 4 rows of numbers".format(attribute)) from None
+    if len(rows) != 4 or any(len(row) != 4 for row in rows):
+        raise ValueError("Object.{}: sequences of 4 sequences of 4 items expected".format(attribute))
+    for row in rows:
+        for number in row:
+            if isinstance(number, (str, bytes)) or not hasattr(type(number), "__float__"):
+                raise TypeError("Object.{}: expected a number, not {}".format(
+                    attribute, type(number).__name__))
+    # the host stores matrices column after column, and reads a plain sequence so: each inner
+    # sequence is a column
+    return mathutils.Matrix([[rows[column][row] for column in range(4)] for row in range(4)])
 
 
 class Context:

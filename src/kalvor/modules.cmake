@@ -71,3 +71,7 @@ kalvor_module(kalvor.nodes.spline.edges_to_splines SOURCES ${K}/nodes/spline/edg
 kalvor_module(kalvor.nodes.mesh.extract_face_transforms SOURCES ${K}/nodes/mesh/extract_face_transforms.cpp)
 kalvor_module(kalvor.nodes.mesh.transform_faces SOURCES ${K}/nodes/mesh/transform_faces.cpp)
 kalvor_module(kalvor.nodes.mesh.detach_faces SOURCES ${K}/nodes/mesh/detach_faces.cpp)
+
+# Matrix and object nodes
+kalvor_module(kalvor.nodes.matrix.shift_matrix SOURCES ${K}/nodes/matrix/shift_matrix.cpp)
+kalvor_module(kalvor.nodes.object.object_transform_output SOURCES ${K}/nodes/object/object_transform_output.cpp)

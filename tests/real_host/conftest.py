@@ -1,6 +1,7 @@
 """Cases that run inside the host application only (see run.py); elsewhere they are not collected,
 since the stand-in bpy and mathutils would answer in the host's place."""
 
+import contextlib
 import os
 import sys
 
@@ -37,3 +38,23 @@ def curve():
     data = bpy.data.curves.new("kalvor test curve", "CURVE")
     yield data
     bpy.data.curves.remove(data)
+
+
+@contextlib.contextmanager
+def registeredTree(name, classes):
+    """A node tree of the add-on's, with its sockets and the node classes registered; all taken out
+    again afterwards."""
+    import bpy
+    from kalvor import host_sockets
+
+    host_sockets.register()
+    for cls in classes:
+        bpy.utils.register_class(cls)
+    made = bpy.data.node_groups.new(name, host_sockets.TREE_IDNAME)
+    try:
+        yield made
+    finally:
+        bpy.data.node_groups.remove(made)
+        for cls in reversed(classes):
+            bpy.utils.unregister_class(cls)
+        host_sockets.unregister()

@@ -8,6 +8,7 @@ import math
 import pytest
 
 import bpy
+from conftest import registeredTree
 from kalvor import host_sockets
 from kalvor.data_structures.falloffs import evaluation
 from kalvor.data_structures.lists.core_lists import BooleanList, DoubleList, LongLongList
@@ -43,15 +44,8 @@ NODES = [UniformFalloffNode, JitterFalloffNode, SeededFalloffNode, FloatOpsNode,
 
 @pytest.fixture(scope="module")
 def tree():
-    host_sockets.register()
-    for cls in NODES:
-        bpy.utils.register_class(cls)
-    made = bpy.data.node_groups.new("kalvor nodes", host_sockets.TREE_IDNAME)
-    yield made
-    bpy.data.node_groups.remove(made)
-    for cls in reversed(NODES):
-        bpy.utils.unregister_class(cls)
-    host_sockets.unregister()
+    with registeredTree("kalvor nodes", NODES) as made:
+        yield made
 
 
 def byIdentifier(collection, identifier):

@@ -141,8 +141,7 @@ class TestLayout:
 
 
 class TestObject:
-    @pytest.mark.parametrize("attribute", ["matrix_basis", "matrix_local", "matrix_parent_inverse",
-                                           "matrix_world"])
+    @pytest.mark.parametrize("attribute", ["matrix_basis", "matrix_parent_inverse", "matrix_world"])
     def test_matrices_are_copied_in_and_out(self, attribute):
         obj = bpy.types.Object()
         matrix = Matrix.Translation((1, 2, 3))
@@ -152,10 +151,37 @@ class TestObject:
         getattr(obj, attribute)[0][3] = 7
         assert getattr(obj, attribute) == Matrix.Translation((1, 2, 3))
 
-    @pytest.mark.parametrize("value", [None, Matrix.Identity(3), ((1, 0, 0, 0),) * 4])
-    def test_matrices_refuse_other_values(self, value):
-        with pytest.raises(TypeError):
-            bpy.types.Object().matrix_world = value
+    # As the host has it for an object without a parent, before the scene is evaluated again.
+    @pytest.mark.parametrize("assigned, changed", [
+        ("matrix_world", {"matrix_world", "matrix_local", "matrix_basis"}),
+        ("matrix_local", {"matrix_basis"}),
+        ("matrix_basis", {"matrix_basis"}),
+        ("matrix_parent_inverse", {"matrix_parent_inverse"}),
+    ])
+    def test_what_each_assignment_changes(self, assigned, changed):
+        obj = bpy.types.Object()
+        setattr(obj, assigned, Matrix.Translation((1, 2, 3)))
+        assert {name for name in bpy.types.Object._MATRICES
+                if getattr(obj, name) != Matrix.Identity(4)} == changed
+
+    # As the host reads them: column after column.
+    @pytest.mark.parametrize("value", [((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (5, 6, 7, 1)),
+                                       [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [5, 6, 7, 1]]])
+    def test_matrices_take_nested_sequences_as_columns(self, value):
+        obj = bpy.types.Object()
+        obj.matrix_world = value
+        assert obj.matrix_world == Matrix.Translation((5, 6, 7))
+
+    @pytest.mark.parametrize("value, error", [
+        (None, ValueError), (Matrix.Identity(3), ValueError), (5, ValueError),
+        (((1, 0, 0),) * 4, ValueError), (((1, 0, 0, 0),) * 3, ValueError),
+        (((1, 0, 0, "0"),) * 4, TypeError), (tuple(range(16)), TypeError),
+    ])
+    def test_matrices_refuse_other_values(self, value, error):
+        obj = bpy.types.Object()
+        with pytest.raises(error):
+            obj.matrix_world = value
+        assert obj.matrix_world == obj.matrix_basis == Matrix.Identity(4)
 
     def test_keyframes_of_location_rotation_and_scale(self):
         obj = bpy.types.Object()
