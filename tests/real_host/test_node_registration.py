@@ -22,6 +22,7 @@ from kalvor.nodes.falloff.reshape_falloff import ReshapeFalloffNode
 from kalvor.nodes.falloff.seeded_falloff import SeededFalloffNode
 from kalvor.nodes.falloff.table_falloff import TableFalloffNode
 from kalvor.nodes.falloff.uniform_falloff import UniformFalloffNode
+from kalvor.nodes.matrix.shift_matrix import ShiftMatrixNode
 from kalvor.nodes.mesh.detach_faces import DetachFacesNode
 from kalvor.nodes.mesh.extract_face_transforms import ExtractFaceTransformsNode
 from kalvor.nodes.mesh.replicate_mesh_bundle import ReplicateMeshBundleNode
@@ -30,6 +31,7 @@ from kalvor.nodes.number.float_ops import FloatOpsNode
 from kalvor.nodes.number.random_scalar import RandomScalarNode
 from kalvor.nodes.number.range_remap import RangeRemapNode
 from kalvor.nodes.number.scalar_range import ScalarRangeNode
+from kalvor.nodes.object.object_transform_output import ObjectTransformOutputNode
 from kalvor.nodes.spline.edges_to_splines import EdgesToSplinesNode
 from kalvor.nodes.vector.displace_vectors import DisplaceVectorsNode
 from kalvor.nodes.vector.random_triple import RandomTripleNode
@@ -39,7 +41,8 @@ NODES = [UniformFalloffNode, JitterFalloffNode, SeededFalloffNode, FloatOpsNode,
          RangeRemapNode, ScalarRangeNode, ScalarToBooleanNode, VectorOpsNode, RandomTripleNode,
          DisplaceVectorsNode, ReplicateMeshBundleNode, EdgesToSplinesNode, RadialFalloffNode,
          TableFalloffNode, LagFalloffNode, ReshapeFalloffNode, EasedFalloffNode,
-         ExtractFaceTransformsNode, TransformFacesNode, DetachFacesNode]
+         ExtractFaceTransformsNode, TransformFacesNode, DetachFacesNode, ShiftMatrixNode,
+         ObjectTransformOutputNode]
 
 
 @pytest.fixture(scope="module")
