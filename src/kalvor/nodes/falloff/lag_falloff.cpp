@@ -7,11 +7,9 @@ namespace kalvor::lag_falloff {
 namespace {
 
 using falloff_core::BaseFalloffObject;
-using falloff_core::BaseFalloffTable;
 
 PyTypeObject lagFalloffType = kv::makeType(kv::qualified<kModule, "LagFalloff">, sizeof(LagFalloffObject));
-PyTypeObject* baseFalloffType = nullptr;
-BaseFalloffTable lagFalloffTable{};
+falloff_core::LeafClass leaf;
 
 kv::Constant all{kv::intern<"All">};
 
@@ -29,10 +27,9 @@ double evaluate(BaseFalloffObject* falloff, void*, std::int64_t index) {
 }
 
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    PyObject* object = baseFalloffType->tp_new(type, args, kwargs);
+    PyObject* object = leaf.allocate(type, args, kwargs);
     if (object == nullptr) return nullptr;
     LagFalloffObject* falloff = self(object);
-    falloff->base.table = &lagFalloffTable;
     falloff->frame = falloff->duration = falloff->delay = 0.0;
     return object;
 }
@@ -73,15 +70,8 @@ const PyMethodDef* const nodeMethods =
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&all})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
-    const BaseFalloffTable* baseTable = nullptr;
-    if (!kv::bindType<BaseFalloffObject>(falloffCore, "BaseFalloff", baseFalloffType, baseTable))
-        return false;
-    lagFalloffTable = *baseTable;
-    lagFalloffTable.evaluate = evaluate;
-    lagFalloffType.tp_base = baseFalloffType;
-    lagFalloffType.tp_new = construct;
-    lagFalloffType.tp_init = initialise;
-    if (!kv::publishType(module, &lagFalloffType, "LagFalloff", &lagFalloffTable)) return false;
+    if (!leaf.define(falloffCore, lagFalloffType, evaluate, construct, initialise)) return false;
+    if (!kv::publishType(module, &lagFalloffType, "LagFalloff", &leaf.table)) return false;
     return kv::publishNodeClass(module, {.name = "LagFalloffNode",
                                          .label = "Lag Falloff",
                                          .methods = nodeMethods});

@@ -9,12 +9,10 @@ namespace kalvor::radial_falloff {
 namespace {
 
 using falloff_core::BaseFalloffObject;
-using falloff_core::BaseFalloffTable;
 
 PyTypeObject radialFalloffType =
     kv::makeType(kv::qualified<kModule, "RadialFalloff">, sizeof(RadialFalloffObject));
-PyTypeObject* baseFalloffType = nullptr;
-BaseFalloffTable radialFalloffTable{};
+falloff_core::LeafClass leaf;
 conversion::Setter<Vector3>* setVector3 = nullptr;
 vector::DistanceFunction* distanceVec3 = nullptr;
 
@@ -36,10 +34,9 @@ double evaluate(BaseFalloffObject* falloff, void* element, std::int64_t) {
 }
 
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    PyObject* object = baseFalloffType->tp_new(type, args, kwargs);
+    PyObject* object = leaf.allocate(type, args, kwargs);
     if (object == nullptr) return nullptr;
     RadialFalloffObject* falloff = self(object);
-    falloff->base.table = &radialFalloffTable;
     falloff->origin = {0.0f, 0.0f, 0.0f};
     falloff->factor = falloff->minDistance = falloff->maxDistance = 0.0;
     return object;
@@ -97,20 +94,13 @@ const PyMethodDef* const nodeMethods =
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&location})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
-    const BaseFalloffTable* baseTable = nullptr;
-    if (!kv::bindType<BaseFalloffObject>(falloffCore, "BaseFalloff", baseFalloffType, baseTable))
-        return false;
+    if (!leaf.define(falloffCore, radialFalloffType, evaluate, construct, initialise)) return false;
     kv::Sibling conversionModule(conversion::kModule);
     kv::Sibling vectorModule(vector::kModule);
     if (!conversionModule.function("setVector3", setVector3) ||
         !vectorModule.function("distanceVec3", distanceVec3))
         return false;
-    radialFalloffTable = *baseTable;
-    radialFalloffTable.evaluate = evaluate;
-    radialFalloffType.tp_base = baseFalloffType;
-    radialFalloffType.tp_new = construct;
-    radialFalloffType.tp_init = initialise;
-    if (!kv::publishType(module, &radialFalloffType, "RadialFalloff", &radialFalloffTable)) return false;
+    if (!kv::publishType(module, &radialFalloffType, "RadialFalloff", &leaf.table)) return false;
     return kv::publishNodeClass(module, {.name = "RadialFalloffNode",
                                          .label = "Radial Falloff",
                                          .methods = nodeMethods});

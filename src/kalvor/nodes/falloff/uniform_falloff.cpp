@@ -6,12 +6,10 @@ namespace kalvor::uniform_falloff {
 namespace {
 
 using falloff_core::BaseFalloffObject;
-using falloff_core::BaseFalloffTable;
 
 PyTypeObject uniformFalloffType =
     kv::makeType(kv::qualified<kModule, "UniformFalloff">, sizeof(UniformFalloffObject));
-PyTypeObject* baseFalloffType = nullptr;
-BaseFalloffTable uniformFalloffTable{};
+falloff_core::LeafClass leaf;
 
 kv::Constant all{kv::intern<"All">};
 
@@ -22,9 +20,8 @@ double evaluate(BaseFalloffObject* falloff, void*, std::int64_t) {
 }
 
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    PyObject* object = baseFalloffType->tp_new(type, args, kwargs);
+    PyObject* object = leaf.allocate(type, args, kwargs);
     if (object == nullptr) return nullptr;
-    self(object)->base.table = &uniformFalloffTable;
     self(object)->value = 0.0;
     return object;
 }
@@ -69,15 +66,8 @@ PyMethodDef nodeMethods[] = {
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&all})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
-    const BaseFalloffTable* baseTable = nullptr;
-    if (!kv::bindType<BaseFalloffObject>(falloffCore, "BaseFalloff", baseFalloffType, baseTable))
-        return false;
-    uniformFalloffTable = *baseTable;
-    uniformFalloffTable.evaluate = evaluate;
-    uniformFalloffType.tp_base = baseFalloffType;
-    uniformFalloffType.tp_new = construct;
-    uniformFalloffType.tp_init = initialise;
-    if (!kv::publishType(module, &uniformFalloffType, "UniformFalloff", &uniformFalloffTable)) return false;
+    if (!leaf.define(falloffCore, uniformFalloffType, evaluate, construct, initialise)) return false;
+    if (!kv::publishType(module, &uniformFalloffType, "UniformFalloff", &leaf.table)) return false;
     return kv::publishNodeClass(module, {.name = "UniformFalloffNode",
                                          .label = "Uniform Falloff",
                                          .methods = nodeMethods});
