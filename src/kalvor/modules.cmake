@@ -61,3 +61,4 @@ kalvor_module(kalvor.data_structures.splines.linear_spline SOURCES ${K}/data_str
 
 # Matrix nodes: displace and merge
 kalvor_module(kalvor.nodes.matrix.merge_matrices SOURCES ${K}/nodes/matrix/merge_matrices.cpp)
+kalvor_module(kalvor.nodes.matrix.displace_matrices SOURCES ${K}/nodes/matrix/displace_matrices.cpp)

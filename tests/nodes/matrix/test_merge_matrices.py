@@ -110,7 +110,9 @@ class TestProduct:
         class Mine(Matrix4x4List):
             pass
 
-        assert node.execute(Mine.fromValues([SHIFT_X, SHIFT_X])) == Matrix.Translation((2, 0, 0))
+        lst = Mine()
+        lst.extend([SHIFT_X, SHIFT_X])
+        assert type(lst) is Mine and node.execute(lst) == Matrix.Translation((2, 0, 0))
 
     def test_keyword(self, node):
         assert node.execute(matrices=Matrix4x4List.fromValues([SHIFT_X])) == SHIFT_X
