@@ -512,6 +512,37 @@ class TestPythonBetweenTheSteps:
         out = node.execute(lst, UniformFalloff(1), translations, NO_ROTATION, scale)
         assert [m.translation.x for m in out] == moved
 
+    def test_a_mode_read_emptying_the_matrices(self):
+        lst = matrices(*[IDENTITY] * 3)
+
+        class Emptying(DisplaceMatricesNode):
+            @property
+            def rotationMode(self):
+                lst.clear()
+                return "LOCAL"
+
+        with pytest.raises(RuntimeError, match=re.escape(RESIZED)):
+            run(Emptying(), lst, None, (1, 0, 0))
+
+    @pytest.mark.parametrize("mode, local", [(5, False), (None, False), ("LOCAL", True)])
+    def test_modes_of_any_value(self, mode, local):
+        class Odd(DisplaceMatricesNode):
+            translationMode = mode
+
+        out = run(Odd(), matrices(diagonal(2, 2, 2)), None, (1, 0, 0))
+        assert out[0].translation == Vector((2 if local else 1, 0, 0))
+
+    def test_a_mode_whose_comparison_fails(self):
+        class Refusing:
+            def __eq__(self, other):
+                raise ArithmeticError("no comparison")
+
+        class Odd(DisplaceMatricesNode):
+            scaleMode = Refusing()
+
+        with pytest.raises(ArithmeticError):
+            run(Odd(), matrices(IDENTITY))
+
     def test_create_growing_the_matrices(self, node, handOut):
         lst = matrices(IDENTITY)
 
