@@ -267,9 +267,8 @@ class TestWeighting:
 
     def test_each_matrix_gets_its_own_weight(self, node):
         # The location leaf gives each matrix the x of its position.
-        from _kvtest import TestLeaf
         lst = matrices(*[Matrix.Translation((x, 0, 0)) for x in (0, 0.5, 2)])
-        out = run(node, lst, TestLeaf("Location"), (0, 2, 0), scale=(3, 3, 3))
+        out = run(node, lst, _kvtest.TestLeaf("Location"), (0, 2, 0), scale=(3, 3, 3))
         assert [m.translation for m in out] == [Vector((0, 0, 0)), Vector((0.5, 1, 0)), Vector((2, 4, 0))]
         assert [m[0][0] for m in out] == [1, 2, 5]
 
