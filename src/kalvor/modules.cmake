@@ -75,3 +75,5 @@ kalvor_module(kalvor.nodes.mesh.detach_faces SOURCES ${K}/nodes/mesh/detach_face
 # Matrix and object nodes
 kalvor_module(kalvor.nodes.matrix.shift_matrix SOURCES ${K}/nodes/matrix/shift_matrix.cpp)
 kalvor_module(kalvor.nodes.object.object_transform_output SOURCES ${K}/nodes/object/object_transform_output.cpp)
+kalvor_module(kalvor.nodes.matrix.merge_matrices SOURCES ${K}/nodes/matrix/merge_matrices.cpp)
+kalvor_module(kalvor.nodes.matrix.displace_matrices SOURCES ${K}/nodes/matrix/displace_matrices.cpp)
