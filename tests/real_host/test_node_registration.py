@@ -22,6 +22,8 @@ from kalvor.nodes.falloff.reshape_falloff import ReshapeFalloffNode
 from kalvor.nodes.falloff.seeded_falloff import SeededFalloffNode
 from kalvor.nodes.falloff.table_falloff import TableFalloffNode
 from kalvor.nodes.falloff.uniform_falloff import UniformFalloffNode
+from kalvor.nodes.matrix.displace_matrices import DisplaceMatricesNode
+from kalvor.nodes.matrix.merge_matrices import MatrixCombineNode
 from kalvor.nodes.matrix.shift_matrix import ShiftMatrixNode
 from kalvor.nodes.mesh.detach_faces import DetachFacesNode
 from kalvor.nodes.mesh.extract_face_transforms import ExtractFaceTransformsNode
@@ -42,7 +44,7 @@ NODES = [UniformFalloffNode, JitterFalloffNode, SeededFalloffNode, FloatOpsNode,
          DisplaceVectorsNode, ReplicateMeshBundleNode, EdgesToSplinesNode, RadialFalloffNode,
          TableFalloffNode, LagFalloffNode, ReshapeFalloffNode, EasedFalloffNode,
          ExtractFaceTransformsNode, TransformFacesNode, DetachFacesNode, ShiftMatrixNode,
-         ObjectTransformOutputNode]
+         ObjectTransformOutputNode, DisplaceMatricesNode, MatrixCombineNode]
 
 
 @pytest.fixture(scope="module")
