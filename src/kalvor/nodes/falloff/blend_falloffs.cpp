@@ -11,18 +11,12 @@ using falloff_core::CompoundFalloffTable;
 
 constexpr unsigned long kFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
 
-// One class of the module: its type, its own table and its constructor's signature.
-struct BlendClass {
-    PyTypeObject type;
-    CompoundFalloffTable table;
-    kv::Signature<3> signature;
-};
+using BlendClass = falloff_node::FalloffClass<CompoundFalloffTable, 3>;
 
 template <kv::Name name>
 BlendClass makeClass() {
-    return {kv::makeType(kv::qualified<kModule, name>, sizeof(BlendFalloffsObject), kFlags),
-            {},
-            {name.text, {"a", "b", "factor"}, 2}};
+    return falloff_node::falloffClass<CompoundFalloffTable, BlendFalloffsObject, kModule, name, 3>(
+        {"a", "b", "factor"}, 2, kFlags);
 }
 
 BlendClass blendBase = makeClass<"BlendFalloffsBase">();
@@ -72,10 +66,9 @@ double evaluateMax(CompoundFalloffObject*, double* r) { return r[1] > r[0] ? r[1
 
 template <BlendClass& blendClass>
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    PyObject* object = compoundFalloffType->tp_new(type, args, kwargs);
+    PyObject* object = blendClass.template allocate<CompoundFalloffObject>(type, args, kwargs);
     if (object == nullptr) return nullptr;
     BlendFalloffsObject* blend = self(object);
-    blend->base.table = &blendClass.table;
     blend->a = blend->b = nullptr;
     blend->factor = 0.0;
     return object;
@@ -109,16 +102,8 @@ using References = falloff_node::HeldReferences<BlendFalloffsObject, &compoundFa
 
 template <BlendClass& blendClass>
 void prepare(PyTypeObject* base, decltype(CompoundFalloffTable::evaluate) evaluate) {
-    blendClass.type.tp_base = base;
-    blendClass.type.tp_new = construct<blendClass>;
-    blendClass.type.tp_init = initialise<blendClass>;
+    blendClass.derive(base, blendBase.table, construct<blendClass>, initialise<blendClass>, evaluate);
     References::install(blendClass.type);
-    blendClass.table = blendBase.table;
-    if (evaluate != nullptr) blendClass.table.evaluate = evaluate;
-}
-
-bool publish(PyObject* module, BlendClass& blendClass, const char* name) {
-    return kv::publishType(module, &blendClass.type, name, &blendClass.table);
 }
 
 // The node. The Factor input exists exactly while the mix type takes a factor.
@@ -209,9 +194,9 @@ bool startUp(PyObject* module) {
     prepare<multiplyFalloffs>(&blendBase.type, evaluateMultiply);
     prepare<minFalloffs>(&blendBase.type, evaluateMin);
     prepare<maxFalloffs>(&blendBase.type, evaluateMax);
-    if (!publish(module, blendBase, "BlendFalloffsBase") || !publish(module, addFalloffs, "AddFalloffs") ||
-        !publish(module, multiplyFalloffs, "MultiplyFalloffs") || !publish(module, minFalloffs, "MinFalloffs") ||
-        !publish(module, maxFalloffs, "MaxFalloffs") ||
+    if (!blendBase.publish(module, "BlendFalloffsBase") || !addFalloffs.publish(module, "AddFalloffs") ||
+        !multiplyFalloffs.publish(module, "MultiplyFalloffs") || !minFalloffs.publish(module, "MinFalloffs") ||
+        !maxFalloffs.publish(module, "MaxFalloffs") ||
         PyModule_AddObjectRef(module, "mixTypeItems", mixTypeItems.get()) < 0 ||
         PyModule_AddObjectRef(module, "useFactorTypes", useFactorTypes.get()) < 0)
         return false;
