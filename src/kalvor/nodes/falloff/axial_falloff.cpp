@@ -1,13 +1,13 @@
 #include "kalvor/nodes/falloff/axial_falloff.hpp"
 
+#include <cmath>
+
 #include "kalvor/math/conversion.hpp"
 #include "kalvor/math/geometry.hpp"
 #include "kalvor/math/vector.hpp"
 #include "kalvor/nodes/falloff/falloff_node.hpp"
 #include "kalvor/nodes/falloff/uniform_falloff.hpp"
 #include "kit/kit.hpp"
-
-#include <cmath>
 
 namespace kalvor::axial_falloff {
 namespace {
@@ -51,7 +51,8 @@ double signedDistance(BaseFalloffObject* falloff, void* element) {
 // Both promise [0, 1]: a distance that is no number (an element or plane at infinity, or NaN)
 // gives 0.0 like a distance beyond the fade.
 double evaluateUni(BaseFalloffObject* falloff, void* element, std::int64_t) {
-    double strength = 1.0 - signedDistance(falloff, element) / reinterpret_cast<AxialFalloffObject*>(falloff)->size;
+    double strength =
+        1.0 - signedDistance(falloff, element) / reinterpret_cast<AxialFalloffObject*>(falloff)->size;
     if (strength > 1.0) return 1.0;
     return strength >= 0.0 ? strength : 0.0;
 }
@@ -102,14 +103,16 @@ int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
 }
 
 template <AxialClass& axialClass>
-void prepare(PyTypeObject* base, const BaseFalloffTable& baseTable, decltype(BaseFalloffTable::evaluate) evaluate) {
+void prepare(PyTypeObject* base, const BaseFalloffTable& baseTable,
+             decltype(BaseFalloffTable::evaluate) evaluate) {
     axialClass.derive(base, baseTable, construct<axialClass>, initialise<axialClass>, evaluate);
 }
 
 // The node: a plane and a fade distance in, the falloff out; the toggles pick the sides that fade.
 PyObject* pyCreate(PyObject* node, PyObject*) {
     if (!kv::newInput(node, "Vector", "Position", "position") ||
-        !kv::newInput(node, "Vector", "Direction", "direction", {{"value", kv::NodeValue::triple(1, 0, 0)}}) ||
+        !kv::newInput(node, "Vector", "Direction", "direction",
+                      {{"value", kv::NodeValue::triple(1, 0, 0)}}) ||
         !kv::newInput(node, "Float", "Size", "size", {{"value", 2}, {"minValue", 0}}) ||
         !kv::newOutput(node, "Falloff", "Falloff", "falloff"))
         return nullptr;
@@ -119,7 +122,8 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 PyObject* pyDraw(PyObject* node, PyObject* layout) {
     kv::Ref row = falloff_node::subLayout(layout, "row", {{"align", true}});
     if (!row ||
-        !falloff_node::drawProperty(row.get(), node, falloffLeftName.get(), {{"text", "Left"}, {"icon", "TRIA_LEFT"}}) ||
+        !falloff_node::drawProperty(row.get(), node, falloffLeftName.get(),
+                                    {{"text", "Left"}, {"icon", "TRIA_LEFT"}}) ||
         !falloff_node::drawProperty(row.get(), node, falloffRightName.get(),
                                     {{"text", "Right"}, {"icon", "TRIA_RIGHT"}}))
         return nullptr;
@@ -145,14 +149,16 @@ PyObject* pyExecute(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyO
     if (!readToggle(node, falloffLeftName.get(), left) || !readToggle(node, falloffRightName.get(), right))
         return nullptr;
     if (left && right)
-        return PyObject_CallFunctionObjArgs(kv::asObject(&biAxialFalloff.type), position, direction, size, nullptr);
+        return PyObject_CallFunctionObjArgs(kv::asObject(&biAxialFalloff.type), position, direction, size,
+                                            nullptr);
     if (right)
-        return PyObject_CallFunctionObjArgs(kv::asObject(&uniAxialFalloff.type), position, direction, size, nullptr);
+        return PyObject_CallFunctionObjArgs(kv::asObject(&uniAxialFalloff.type), position, direction, size,
+                                            nullptr);
     if (left) {
         kv::Ref opposite = kv::Ref::steal(PyNumber_Negative(direction));
         if (!opposite) return nullptr;
-        return PyObject_CallFunctionObjArgs(kv::asObject(&uniAxialFalloff.type), position, opposite.get(), size,
-                                            nullptr);
+        return PyObject_CallFunctionObjArgs(kv::asObject(&uniAxialFalloff.type), position, opposite.get(),
+                                            size, nullptr);
     }
     kv::Ref uniform = falloff_node::globalName(moduleSpace, uniformFalloffName.get());
     return uniform ? PyObject_CallOneArg(uniform.get(), one.get()) : nullptr;
@@ -166,34 +172,40 @@ PyMethodDef nodeMethods[] = {
 };
 
 bool startUp(PyObject* module) {
-    if (!kv::makeConstants({&location, &uniformFalloffName, &falloffLeftName, &falloffRightName, &minimumSize, &one}))
+    if (!kv::makeConstants(
+            {&location, &uniformFalloffName, &falloffLeftName, &falloffRightName, &minimumSize, &one}))
         return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     const BaseFalloffTable* baseTable = nullptr;
-    if (!kv::bindType<BaseFalloffObject>(falloffCore, "BaseFalloff", baseFalloffType, baseTable)) return false;
+    if (!kv::bindType<BaseFalloffObject>(falloffCore, "BaseFalloff", baseFalloffType, baseTable))
+        return false;
     kv::Sibling conversionModule(conversion::kModule);
     kv::Sibling geometryModule(geometry::kModule);
     kv::Sibling vectorModule(vector::kModule);
     if (!conversionModule.function("setVector3", setVector3) ||
-        !geometryModule.function("signedDistancePointToPlane_Normalized", signedDistancePointToPlane_Normalized) ||
+        !geometryModule.function("signedDistancePointToPlane_Normalized",
+                                 signedDistancePointToPlane_Normalized) ||
         !vectorModule.function("normalizeVec3_InPlace", normalizeVec3_InPlace))
         return false;
     // The shared base keeps BaseFalloff's evaluate; each subclass has its own.
     prepare<axialFalloff>(baseFalloffType, *baseTable, nullptr);
     prepare<uniAxialFalloff>(&axialFalloff.type, axialFalloff.table, evaluateUni);
     prepare<biAxialFalloff>(&axialFalloff.type, axialFalloff.table, evaluateBi);
-    if (!axialFalloff.publish(module, "AxialFalloff") || !uniAxialFalloff.publish(module, "UniAxialFalloff") ||
+    if (!axialFalloff.publish(module, "AxialFalloff") ||
+        !uniAxialFalloff.publish(module, "UniAxialFalloff") ||
         !biAxialFalloff.publish(module, "BiAxialFalloff"))
         return false;
     Py_XSETREF(moduleSpace, Py_NewRef(PyModule_GetDict(module)));
     kv::Ref bpy = kv::Ref::steal(PyImport_ImportModule("bpy"));
-    if (!bpy || !falloff_node::importName(module, uniform_falloff::kModule, uniformFalloffName.get())) return false;
+    if (!bpy || !falloff_node::importName(module, uniform_falloff::kModule, uniformFalloffName.get()))
+        return false;
     return kv::publishNodeClass(
-        module, {.name = "AxialFalloffNode",
-                 .label = "Axial Falloff",
-                 .properties = {{"falloffLeft", "BoolProperty", {{"name", "Falloff Left"}, {"default", false}}},
-                                {"falloffRight", "BoolProperty", {{"name", "Falloff Right"}, {"default", true}}}},
-                 .methods = nodeMethods});
+        module,
+        {.name = "AxialFalloffNode",
+         .label = "Axial Falloff",
+         .properties = {{"falloffLeft", "BoolProperty", {{"name", "Falloff Left"}, {"default", false}}},
+                        {"falloffRight", "BoolProperty", {{"name", "Falloff Right"}, {"default", true}}}},
+         .methods = nodeMethods});
 }
 
 }  // namespace

@@ -10,9 +10,9 @@ inline constexpr char kModule[] = "kalvor.nodes.falloff.axial_falloff";
 
 struct AxialFalloffObject {
     falloff_core::BaseFalloffObject base;
-    double size;         // the fade distance, above 0 once constructed
-    Vector3 position;    // a point of the plane
-    Vector3 direction;   // the plane's normal, of length 1 (or 0 for a zero direction)
+    double size;        // the fade distance, above 0 once constructed
+    Vector3 position;   // a point of the plane
+    Vector3 direction;  // the plane's normal, of length 1 (or 0 for a zero direction)
 };
 
 }  // namespace kalvor::axial_falloff

@@ -59,7 +59,9 @@ PyObject* getDependencies(CompoundFalloffObject* compound) {
 
 // The second result challenges the first and wins only when strictly smaller (larger): a tie, or a
 // NaN from b, gives a's result.
-double evaluateAdd(CompoundFalloffObject* compound, double* r) { return r[0] + self(compound)->factor * r[1]; }
+double evaluateAdd(CompoundFalloffObject* compound, double* r) {
+    return r[0] + self(compound)->factor * r[1];
+}
 double evaluateMultiply(CompoundFalloffObject*, double* r) { return r[0] * r[1]; }
 double evaluateMin(CompoundFalloffObject*, double* r) { return r[1] < r[0] ? r[1] : r[0]; }
 double evaluateMax(CompoundFalloffObject*, double* r) { return r[1] > r[0] ? r[1] : r[0]; }
@@ -158,8 +160,9 @@ PyObject* pyExecute_WithoutFactor(PyObject* node, PyObject* const* args, Py_ssiz
                                   PyObject* kwnames) {
     std::array<PyObject*, 2> given;
     if (!withoutFactorSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    for (auto [mixType, blendClass] : {std::pair{&multiply, &multiplyFalloffs}, std::pair{&minimum, &minFalloffs},
-                                       std::pair{&maximum, &maxFalloffs}}) {
+    for (auto [mixType, blendClass] :
+         {std::pair{&multiply, &multiplyFalloffs}, std::pair{&minimum, &minFalloffs},
+          std::pair{&maximum, &maxFalloffs}}) {
         int matches = falloff_node::propertyIs(node, mixTypeName.get(), mixType->get());
         if (matches < 0) return nullptr;
         if (matches) return PyObject_Vectorcall(kv::asObject(&blendClass->type), given.data(), 2, nullptr);
@@ -195,8 +198,8 @@ bool startUp(PyObject* module) {
     prepare<minFalloffs>(&blendBase.type, evaluateMin);
     prepare<maxFalloffs>(&blendBase.type, evaluateMax);
     if (!blendBase.publish(module, "BlendFalloffsBase") || !addFalloffs.publish(module, "AddFalloffs") ||
-        !multiplyFalloffs.publish(module, "MultiplyFalloffs") || !minFalloffs.publish(module, "MinFalloffs") ||
-        !maxFalloffs.publish(module, "MaxFalloffs") ||
+        !multiplyFalloffs.publish(module, "MultiplyFalloffs") ||
+        !minFalloffs.publish(module, "MinFalloffs") || !maxFalloffs.publish(module, "MaxFalloffs") ||
         PyModule_AddObjectRef(module, "mixTypeItems", mixTypeItems.get()) < 0 ||
         PyModule_AddObjectRef(module, "useFactorTypes", useFactorTypes.get()) < 0)
         return false;

@@ -9,8 +9,8 @@ inline constexpr char kModule[] = "kalvor.nodes.falloff.blend_falloffs";
 
 struct BlendFalloffsObject {
     falloff_core::CompoundFalloffObject base;
-    PyObject* a;  // the first child, a Falloff
-    PyObject* b;  // the second child, a Falloff
+    PyObject* a;    // the first child, a Falloff
+    PyObject* b;    // the second child, a Falloff
     double factor;  // read by AddFalloffs only
 };
 

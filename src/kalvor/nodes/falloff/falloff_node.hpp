@@ -99,7 +99,9 @@ struct FalloffClass {
 template <class Table, class Layout, kv::Name module, kv::Name name, std::size_t N>
 FalloffClass<Table, N> falloffClass(std::array<const char*, N> parameters, std::size_t required,
                                     unsigned long flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE) {
-    return {kv::makeType(kv::qualified<module, name>, sizeof(Layout), flags), {}, {name.text, parameters, required}};
+    return {kv::makeType(kv::qualified<module, name>, sizeof(Layout), flags),
+            {},
+            {name.text, parameters, required}};
 }
 
 // The drawing calls of a node's draw: layout.prop(node, property, **options) and the sub-layouts
@@ -145,7 +147,8 @@ inline bool importName(PyObject* module, const char* source, PyObject* name) {
 // follows may rebind the name.
 inline kv::Ref globalName(PyObject* space, PyObject* name) {
     PyObject* value = PyDict_GetItemWithError(space, name);
-    if (value == nullptr && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
+    if (value == nullptr && !PyErr_Occurred())
+        PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
     return kv::Ref::borrow(value);
 }
 

@@ -15,9 +15,12 @@ falloff_core::LeafClass leaf;
 kv::Constant all{kv::intern<"All">};
 kv::Constant one{[] { return PyLong_FromLong(1); }};
 kv::Constant maskTypeName{kv::intern<"maskType">};
-kv::Constant maskTypeItems{[] { return Py_BuildValue("[(ssssi)]", "EVERY_NTH", "Every Nth", "", "NONE", 0); }};
+kv::Constant maskTypeItems{
+    [] { return Py_BuildValue("[(ssssi)]", "EVERY_NTH", "Every Nth", "", "NONE", 0); }};
 
-IndexPatternFalloffObject* self(PyObject* object) { return reinterpret_cast<IndexPatternFalloffObject*>(object); }
+IndexPatternFalloffObject* self(PyObject* object) {
+    return reinterpret_cast<IndexPatternFalloffObject*>(object);
+}
 
 // step is never below 1, so the remainder is defined for every index, negative ones included.
 double evaluate(BaseFalloffObject* falloff, void*, std::int64_t index) {
@@ -94,11 +97,13 @@ bool startUp(PyObject* module) {
     if (!kv::publishType(module, &indexPatternFalloffType, "IndexPatternFalloff", &leaf.table) ||
         PyModule_AddObjectRef(module, "maskTypeItems", maskTypeItems.get()) < 0)
         return false;
-    return kv::publishNodeClass(
-        module, {.name = "IndexPatternFalloffNode",
-                 .label = "Index Pattern Falloff",
-                 .properties = {{"maskType", "EnumProperty", {{"name", "Mask Type"}, {"items", maskTypeItems.get()}}}},
-                 .methods = nodeMethods});
+    return kv::publishNodeClass(module,
+                                {.name = "IndexPatternFalloffNode",
+                                 .label = "Index Pattern Falloff",
+                                 .properties = {{"maskType",
+                                                 "EnumProperty",
+                                                 {{"name", "Mask Type"}, {"items", maskTypeItems.get()}}}},
+                                 .methods = nodeMethods});
 }
 
 }  // namespace

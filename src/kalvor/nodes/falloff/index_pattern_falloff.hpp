@@ -1,9 +1,9 @@
 // Native contract of kalvor.nodes.falloff.index_pattern_falloff: a leaf falloff giving the elements
 // whose index is a multiple of a step one strength and all others another.
 #pragma once
-#include "kalvor/data_structures/falloffs/falloff_core.hpp"
-
 #include <cstdint>
+
+#include "kalvor/data_structures/falloffs/falloff_core.hpp"
 
 namespace kalvor::index_pattern_falloff {
 
