@@ -37,3 +37,22 @@ def curve():
     data = bpy.data.curves.new("kalvor test curve", "CURVE")
     yield data
     bpy.data.curves.remove(data)
+
+
+@pytest.fixture(scope="module")
+def tree(request):
+    """A node tree of the add-on's, with the add-on's sockets and the test module's NODES registered
+    for the module's tests."""
+    import bpy
+    from kalvor import host_sockets
+
+    nodes = request.module.NODES
+    host_sockets.register()
+    for cls in nodes:
+        bpy.utils.register_class(cls)
+    made = bpy.data.node_groups.new("kalvor nodes", host_sockets.TREE_IDNAME)
+    yield made
+    bpy.data.node_groups.remove(made)
+    for cls in reversed(nodes):
+        bpy.utils.unregister_class(cls)
+    host_sockets.unregister()

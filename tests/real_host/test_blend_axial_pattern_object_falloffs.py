@@ -8,7 +8,6 @@ import bpy
 import mathutils
 import pytest
 
-from kalvor import host_sockets
 from kalvor.data_structures.falloffs import evaluation
 from kalvor.data_structures.lists.core_lists import Vector3DList
 from kalvor.execution import runNode
@@ -19,19 +18,6 @@ from kalvor.nodes.falloff.object_driven_falloff import ObjectDrivenFalloffNode
 from kalvor.nodes.falloff.uniform_falloff import UniformFalloff
 
 NODES = [BlendFalloffsNode, AxialFalloffNode, IndexPatternFalloffNode, ObjectDrivenFalloffNode]
-
-
-@pytest.fixture(scope="module")
-def tree():
-    host_sockets.register()
-    for cls in NODES:
-        bpy.utils.register_class(cls)
-    made = bpy.data.node_groups.new("kalvor falloff nodes", host_sockets.TREE_IDNAME)
-    yield made
-    bpy.data.node_groups.remove(made)
-    for cls in reversed(NODES):
-        bpy.utils.unregister_class(cls)
-    host_sockets.unregister()
 
 
 @pytest.fixture

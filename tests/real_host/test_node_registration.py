@@ -29,19 +29,6 @@ NODES = [UniformFalloffNode, JitterFalloffNode, SeededFalloffNode, FloatOpsNode,
          DisplaceVectorsNode]
 
 
-@pytest.fixture(scope="module")
-def tree():
-    host_sockets.register()
-    for cls in NODES:
-        bpy.utils.register_class(cls)
-    made = bpy.data.node_groups.new("kalvor nodes", host_sockets.TREE_IDNAME)
-    yield made
-    bpy.data.node_groups.remove(made)
-    for cls in reversed(NODES):
-        bpy.utils.unregister_class(cls)
-    host_sockets.unregister()
-
-
 def byIdentifier(collection, identifier):
     """The host's collections look sockets up by name only."""
     [found] = [s for s in collection if s.identifier == identifier]
