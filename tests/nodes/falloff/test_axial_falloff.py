@@ -242,3 +242,21 @@ class TestNode:
         monkeypatch.delattr(axial_falloff, "UniformFalloff")
         with pytest.raises(NameError, match="UniformFalloff"):
             node.execute(ORIGIN, UP, 2)
+
+
+class _NoTruth:
+    def __bool__(self):
+        raise ValueError("no truth")
+
+
+def test_a_toggle_without_truth_raises():
+    class Odd(AxialFalloffNode):
+        falloffLeft = _NoTruth()
+
+    with pytest.raises(ValueError):
+        Odd.execute(Odd.__new__(Odd), ORIGIN, UP, 2)
+
+
+def test_a_layout_without_row_raises():
+    with pytest.raises(AttributeError):
+        AxialFalloffNode().draw(object())

@@ -264,3 +264,38 @@ class TestNode:
     def test_native_methods_check_self(self):
         with pytest.raises(TypeError):
             BlendFalloffsNode.getExecutionFunctionName(object())
+
+
+class _Refusing:
+    def __eq__(self, other):
+        raise ValueError("no comparison")
+
+    __hash__ = None
+
+
+class TestHostileNodes:
+    @pytest.mark.parametrize("value, error", [([], TypeError), (_Refusing(), TypeError)])
+    def test_a_mix_type_that_cannot_be_looked_up(self, value, error):
+        class Odd(BlendFalloffsNode):
+            mixType = value
+
+        with pytest.raises(error):
+            Odd.getExecutionFunctionName(Odd.__new__(Odd))
+
+    def test_a_mix_type_whose_comparison_raises(self):
+        class Odd(BlendFalloffsNode):
+            mixType = _Refusing()
+
+        node = Odd.__new__(Odd)
+        with pytest.raises(ValueError):
+            node.execute_WithoutFactor(U(1), U(1))
+        with pytest.raises(ValueError):
+            node.execute_WithFactor(U(1), U(1), 1)
+
+    def test_a_layout_that_raises(self):
+        class Broken:
+            def prop(self, *args, **keywords):
+                raise KeyError("drawn")
+
+        with pytest.raises(KeyError):
+            BlendFalloffsNode().draw(Broken())

@@ -265,3 +265,52 @@ def test_names_are_looked_up_when_the_node_runs(monkeypatch):
 def test_native_methods_check_self():
     with pytest.raises(TypeError):
         ObjectDrivenFalloffNode.execute_Sphere(object(), None, 1.0, Linear())
+
+
+class _Refusing:
+    def __eq__(self, other):
+        raise ValueError("no comparison")
+
+
+class TestHostileNodes:
+    def test_a_falloff_type_whose_comparison_raises(self):
+        class Odd(ObjectDrivenFalloffNode):
+            falloffType = _Refusing()
+
+        node = Odd()  # the framework reports the failing create and keeps no sockets
+        for call in (node.getExecutionFunctionName, node.create, lambda: node.draw(bpy.types.UILayout())):
+            with pytest.raises(ValueError):
+                call()
+
+    def test_a_layout_whose_column_is_no_layout(self):
+        class Flat:
+            def column(self):
+                return None
+
+        with pytest.raises(AttributeError):
+            ObjectDrivenFalloffNode().draw(Flat())
+
+    @pytest.mark.parametrize("mode, scale, error", [
+        ("SPHERE", object(), AttributeError),
+        ("DIRECTIONAL", object(), AttributeError),
+        # A NaN fade distance, which the axial falloff refuses; the radial one takes a NaN radius.
+        ("DIRECTIONAL", Vector((math.nan, 1, 1)), AssertionError),
+    ])
+    def test_matrices_giving_odd_scales(self, mode, scale, error):
+        class Strange:
+            def to_translation(self):
+                return Vector((0, 0, 0))
+
+            def to_scale(self):
+                return scale
+
+            def to_euler(self):
+                return Euler((0, 0, 0))
+
+        class Holder:
+            matrix_world = Strange()
+
+        node = node_in(mode)
+        args = (Holder(), 1.0, Linear()) if mode == "SPHERE" else (Holder(), Linear())
+        with pytest.raises(error):
+            getattr(node, node.getExecutionFunctionName())(*args)
