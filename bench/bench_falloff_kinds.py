@@ -1,5 +1,6 @@
 """Strengths of 10^6 vectors from the radial, lag, table, reshape and eased falloffs through the
-evaluator, against the uniform falloff through the same evaluator and against each written in Python."""
+evaluator, against the uniform falloff through the same evaluator and against each written in Python;
+also the add and max blends, the index pattern and the two axial falloffs."""
 
 import math
 
@@ -10,7 +11,10 @@ from mathutils import Vector
 from kalvor.algorithms.interpolations.implementations import Linear
 from kalvor.data_structures.falloffs.evaluation import FalloffEvaluator
 from kalvor.data_structures.lists.core_lists import DoubleList, Vector3DList
+from kalvor.nodes.falloff.axial_falloff import BiAxialFalloff, UniAxialFalloff
+from kalvor.nodes.falloff.blend_falloffs import AddFalloffs, MaxFalloffs
 from kalvor.nodes.falloff.eased_falloff import EasedFalloff
+from kalvor.nodes.falloff.index_pattern_falloff import IndexPatternFalloff
 from kalvor.nodes.falloff.lag_falloff import LagFalloff
 from kalvor.nodes.falloff.radial_falloff import RadialFalloff
 from kalvor.nodes.falloff.reshape_falloff import ReshapeFalloff
@@ -44,6 +48,15 @@ def main():
          lambda: [0.4 * 0.6 + 0.2 + 0.0 * i for i in range(n)]),
         ("eased uniform", EasedFalloff(UniformFalloff(0.4), Linear()),
          lambda: [min(max(0.4 + 0.0 * i, 0.0), 1.0) for i in range(n)]),
+        ("add of uniforms", AddFalloffs(UniformFalloff(0.4), UniformFalloff(0.2), 0.5),
+         lambda: [0.4 + 0.5 * 0.2 + 0.0 * i for i in range(n)]),
+        ("max of uniforms", MaxFalloffs(UniformFalloff(0.4), UniformFalloff(0.2)),
+         lambda: [max(0.4, 0.2 + 0.0 * i) for i in range(n)]),
+        ("index pattern", IndexPatternFalloff(3, 0.2, 0.9), lambda: [0.9 if i % 3 == 0 else 0.2 for i in range(n)]),
+        ("uni-axial", UniAxialFalloff(Vector((0, 0, 0)), Vector((1, 0, 0)), 4),
+         lambda: [min(max(1.0 - p[0] / 4.0, 0.0), 1.0) for p in points]),
+        ("bi-axial", BiAxialFalloff(Vector((0, 0, 0)), Vector((1, 0, 0)), 4),
+         lambda: [max(1.0 - abs(p[0]) / 4.0, 0.0) for p in points]),
     ]
     uniform = FalloffEvaluator.create(UniformFalloff(0.4), "Location")
     uniform.evaluateList(vectors)  # the first run pays for warming the allocator

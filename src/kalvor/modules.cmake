@@ -42,6 +42,10 @@ kalvor_module(kalvor.nodes.falloff.table_falloff SOURCES ${K}/nodes/falloff/tabl
 kalvor_module(kalvor.nodes.falloff.lag_falloff SOURCES ${K}/nodes/falloff/lag_falloff.cpp)
 kalvor_module(kalvor.nodes.falloff.reshape_falloff SOURCES ${K}/nodes/falloff/reshape_falloff.cpp)
 kalvor_module(kalvor.nodes.falloff.eased_falloff SOURCES ${K}/nodes/falloff/eased_falloff.cpp)
+kalvor_module(kalvor.nodes.falloff.blend_falloffs SOURCES ${K}/nodes/falloff/blend_falloffs.cpp)
+kalvor_module(kalvor.nodes.falloff.index_pattern_falloff SOURCES ${K}/nodes/falloff/index_pattern_falloff.cpp)
+kalvor_module(kalvor.nodes.falloff.axial_falloff SOURCES ${K}/nodes/falloff/axial_falloff.cpp)
+kalvor_module(kalvor.nodes.falloff.object_driven_falloff SOURCES ${K}/nodes/falloff/object_driven_falloff.cpp)
 
 # Polygon index lists and mesh bundles
 kalvor_module(kalvor.data_structures.lists.polygon_index_list SOURCES ${K}/data_structures/lists/polygon_index_list.cpp)

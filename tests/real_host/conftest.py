@@ -58,3 +58,10 @@ def registeredTree(name, classes):
         for cls in reversed(classes):
             bpy.utils.unregister_class(cls)
         host_sockets.unregister()
+
+
+@pytest.fixture(scope="module")
+def tree(request):
+    """The tree of registeredTree for the test module's NODES."""
+    with registeredTree("kalvor nodes", request.module.NODES) as made:
+        yield made

@@ -8,7 +8,6 @@ import math
 import pytest
 
 import bpy
-from conftest import registeredTree
 from kalvor import host_sockets
 from kalvor.data_structures.falloffs import evaluation
 from kalvor.data_structures.lists.core_lists import BooleanList, DoubleList, LongLongList
@@ -45,12 +44,6 @@ NODES = [UniformFalloffNode, JitterFalloffNode, SeededFalloffNode, FloatOpsNode,
          TableFalloffNode, LagFalloffNode, ReshapeFalloffNode, EasedFalloffNode,
          ExtractFaceTransformsNode, TransformFacesNode, DetachFacesNode, ShiftMatrixNode,
          ObjectTransformOutputNode, DisplaceMatricesNode, MatrixCombineNode]
-
-
-@pytest.fixture(scope="module")
-def tree():
-    with registeredTree("kalvor nodes", NODES) as made:
-        yield made
 
 
 def byIdentifier(collection, identifier):

@@ -64,4 +64,92 @@ struct HeldReferences {
     }
 };
 
+// One class of a module that defines several falloff classes: its type, its own method table and
+// its constructor's signature.
+template <class Table, std::size_t N>
+struct FalloffClass {
+    PyTypeObject type;
+    Table table;
+    kv::Signature<N> signature;
+
+    // A subclass of `base` starting from `baseTable`, with its own evaluate when one is given.
+    void derive(PyTypeObject* base, const Table& baseTable, newfunc construct, initproc initialise,
+                decltype(Table::evaluate) evaluate) {
+        type.tp_base = base;
+        type.tp_new = construct;
+        type.tp_init = initialise;
+        table = baseTable;
+        if (evaluate != nullptr) table.evaluate = evaluate;
+    }
+
+    bool publish(PyObject* module, const char* attribute) {
+        return kv::publishType(module, &type, attribute, &table);
+    }
+
+    // The first step of the class's tp_new: its base's tp_new, then this class's table. `Object`
+    // is the layout holding the table, BaseFalloffObject or CompoundFalloffObject.
+    template <class Object>
+    PyObject* allocate(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
+        PyObject* object = type.tp_base->tp_new(subtype, args, kwargs);
+        if (object != nullptr) reinterpret_cast<Object*>(object)->table = &table;
+        return object;
+    }
+};
+
+template <class Table, class Layout, kv::Name module, kv::Name name, std::size_t N>
+FalloffClass<Table, N> falloffClass(std::array<const char*, N> parameters, std::size_t required,
+                                    unsigned long flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE) {
+    return {kv::makeType(kv::qualified<module, name>, sizeof(Layout), flags),
+            {},
+            {name.text, parameters, required}};
+}
+
+// The drawing calls of a node's draw: layout.prop(node, property, **options) and the sub-layouts
+// layout.row(**options) and layout.column(**options).
+inline bool drawProperty(PyObject* layout, PyObject* node, PyObject* property, kv::Keywords options = {}) {
+    kv::Ref prop = kv::Ref::steal(PyObject_GetAttrString(layout, "prop"));
+    kv::Ref args = kv::Ref::steal(PyTuple_Pack(2, node, property));
+    kv::Ref keywords = kv::makeKeywords(options);
+    if (!prop || !args || !keywords) return false;
+    return static_cast<bool>(kv::Ref::steal(PyObject_Call(prop.get(), args.get(), keywords.get())));
+}
+
+inline kv::Ref subLayout(PyObject* layout, const char* kind, kv::Keywords options = {}) {
+    kv::Ref make = kv::Ref::steal(PyObject_GetAttrString(layout, kind));
+    kv::Ref args = kv::Ref::steal(PyTuple_New(0));
+    kv::Ref keywords = kv::makeKeywords(options);
+    if (!make || !args || !keywords) return kv::Ref();
+    return kv::Ref::steal(PyObject_Call(make.get(), args.get(), keywords.get()));
+}
+
+// node.<property> == value, the property read afresh; -1 with the error set.
+inline int propertyIs(PyObject* node, PyObject* property, PyObject* value) {
+    kv::Ref current = kv::Ref::steal(PyObject_GetAttr(node, property));
+    return current ? PyObject_RichCompareBool(current.get(), value, Py_EQ) : -1;
+}
+
+// `from <source> import <name>` in a module body: the name becomes an attribute of `module`.
+inline bool importName(PyObject* module, const char* source, PyObject* name) {
+    kv::Ref from = kv::Ref::steal(PyImport_ImportModule(source));
+    if (!from) return false;
+    kv::Ref value = kv::Ref::steal(PyObject_GetAttr(from.get(), name));
+    if (!value) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
+        PyErr_Clear();
+        PyErr_Format(PyExc_ImportError, "cannot import name '%U' from '%s'", name, source);
+        return false;
+    }
+    return PyObject_SetAttr(module, name, value.get()) == 0;
+}
+
+// A name of the module's namespace as a method body would look it up when it runs: whatever the
+// namespace holds now, or NameError. `space` is the module's dict. Held, since the call that
+// follows may rebind the name.
+inline kv::Ref globalName(PyObject* space, PyObject* name) {
+    PyObject* value = PyDict_GetItemWithError(space, name);
+    if (value == nullptr && !PyErr_Occurred())
+        PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
+    return kv::Ref::borrow(value);
+}
+
 }  // namespace kalvor::falloff_node
