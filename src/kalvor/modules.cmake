@@ -58,3 +58,6 @@ kalvor_module(kalvor.nodes.boolean.scalar_to_boolean SOURCES ${K}/nodes/boolean/
 # Splines
 kalvor_module(kalvor.data_structures.splines.spline_core SOURCES ${K}/data_structures/splines/spline_core.cpp)
 kalvor_module(kalvor.data_structures.splines.linear_spline SOURCES ${K}/data_structures/splines/linear_spline.cpp)
+
+# Mesh generation
+kalvor_module(kalvor.algorithms.mesh_generation.line SOURCES ${K}/algorithms/mesh_generation/line.cpp)
