@@ -61,3 +61,4 @@ kalvor_module(kalvor.data_structures.splines.linear_spline SOURCES ${K}/data_str
 
 # Mesh generation
 kalvor_module(kalvor.algorithms.mesh_generation.line SOURCES ${K}/algorithms/mesh_generation/line.cpp)
+kalvor_module(kalvor.algorithms.mesh_generation.revolve SOURCES ${K}/algorithms/mesh_generation/revolve.cpp)
