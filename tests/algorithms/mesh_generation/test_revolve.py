@@ -415,3 +415,29 @@ class TestGrid:
         assert done.returncode == 0, done.stderr
         assert "grid" in lines[0] and lines[0].split()[0] in ("ImportError", "ModuleNotFoundError")
         assert lines[1] == "False False"
+
+
+def test_inputs_resized_while_the_result_is_made_are_not_read_past_their_end():
+    import gc
+
+    lists = []
+
+    def shrink(phase, info):
+        for lst in lists:
+            lst.clear()
+
+    threshold = gc.get_threshold()
+    gc.callbacks.append(shrink)
+    gc.set_threshold(1, 1, 1)
+    outcomes = set()
+    try:
+        for _ in range(20):
+            lists[:] = [V(*[(0, 0, 0)] * 50), V(*[(1, 0, 0)] * 50), V(*[(0, 0, 1)] * 50)]
+            try:
+                outcomes.add(len(revolve.tubeVertices(*lists, 64)))
+            except (RuntimeError, AssertionError):
+                outcomes.add("refused")
+    finally:
+        gc.callbacks.remove(shrink)
+        gc.set_threshold(*threshold)
+    assert outcomes <= {0, 50 * 64, "refused"}
