@@ -81,3 +81,7 @@ kalvor_module(kalvor.nodes.matrix.shift_matrix SOURCES ${K}/nodes/matrix/shift_m
 kalvor_module(kalvor.nodes.object.object_transform_output SOURCES ${K}/nodes/object/object_transform_output.cpp)
 kalvor_module(kalvor.nodes.matrix.merge_matrices SOURCES ${K}/nodes/matrix/merge_matrices.cpp)
 kalvor_module(kalvor.nodes.matrix.displace_matrices SOURCES ${K}/nodes/matrix/displace_matrices.cpp)
+
+# Mesh generation
+kalvor_module(kalvor.algorithms.mesh_generation.line SOURCES ${K}/algorithms/mesh_generation/line.cpp)
+kalvor_module(kalvor.algorithms.mesh_generation.revolve SOURCES ${K}/algorithms/mesh_generation/revolve.cpp)
