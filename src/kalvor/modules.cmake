@@ -58,3 +58,7 @@ kalvor_module(kalvor.nodes.boolean.scalar_to_boolean SOURCES ${K}/nodes/boolean/
 # Splines
 kalvor_module(kalvor.data_structures.splines.spline_core SOURCES ${K}/data_structures/splines/spline_core.cpp)
 kalvor_module(kalvor.data_structures.splines.linear_spline SOURCES ${K}/data_structures/splines/linear_spline.cpp)
+
+# List algorithms
+kalvor_module(kalvor.algorithms.lists.repeat SOURCES ${K}/algorithms/lists/repeat.cpp)
+kalvor_module(kalvor.algorithms.lists.reverse SOURCES ${K}/algorithms/lists/reverse.cpp)
