@@ -8,6 +8,7 @@ for the data type's default value at every call.
 """
 
 import array
+import random
 from itertools import cycle, islice
 
 import numpy
@@ -15,7 +16,9 @@ from ratios import best, options
 
 from kalvor.algorithms.lists.repeat import repeat
 from kalvor.algorithms.lists.reverse import reverse
-from kalvor.data_structures.lists.core_lists import DoubleList
+from kalvor.algorithms.lists.sample import sample_RawList
+from kalvor.algorithms.lists.shuffle import shuffle_RawList
+from kalvor.data_structures.lists.core_lists import DoubleList, FloatList, Matrix4x4List, Vector3DList
 
 CALLS = 10**4  # calls per timed run where one call is too short to time
 
@@ -63,9 +66,33 @@ def reverseRows(size):
     ]
 
 
+def shuffleRows(size):
+    values = list(range(size))
+    rng = numpy.random.default_rng(1)
+    rows = []
+    for listClass, shape in ((FloatList, (size,)), (Vector3DList, (size, 3)), (Matrix4x4List, (size, 4, 4))):
+        typed = listClass(size)
+        numbers = numpy.zeros(shape, numpy.float32)
+        rows.append(("shuffle_RawList 10^6 " + listClass.__name__, lambda typed=typed: shuffle_RawList(typed, 3),
+                     {"random.shuffle": lambda: random.shuffle(values),
+                      "Generator.shuffle": lambda numbers=numbers: rng.shuffle(numbers)}))
+    return rows
+
+
+def sampleRows(size):
+    typed = FloatList(size)
+    values = list(range(size))
+    rng = numpy.random.default_rng(1)
+    return [("sample_RawList 10^6, amount {}".format(amount), lambda amount=amount: sample_RawList(typed, amount, 3),
+             {"random.sample": lambda amount=amount: random.sample(values, amount),
+              "choice(replace=False)": lambda amount=amount: rng.choice(size, amount, replace=False)})
+            for amount in (100, 3999, 4000, size // 2)]
+
+
 def main():
     arguments = options(__doc__, repeat=7)
-    rows = repeatRows(arguments.size) + reverseRows(arguments.size)
+    rows = (repeatRows(arguments.size) + reverseRows(arguments.size) + shuffleRows(arguments.size)
+            + sampleRows(arguments.size))
     print("{} elements, best of {}; per-call rows time {} calls; cells: peer time / our time".format(
         arguments.size, arguments.repeat, CALLS))
     width = max(len(name) for name, _, _ in rows)

@@ -62,3 +62,5 @@ kalvor_module(kalvor.data_structures.splines.linear_spline SOURCES ${K}/data_str
 # List algorithms
 kalvor_module(kalvor.algorithms.lists.repeat SOURCES ${K}/algorithms/lists/repeat.cpp)
 kalvor_module(kalvor.algorithms.lists.reverse SOURCES ${K}/algorithms/lists/reverse.cpp)
+kalvor_module(kalvor.algorithms.lists.shuffle SOURCES ${K}/algorithms/lists/shuffle.cpp)
+kalvor_module(kalvor.algorithms.lists.sample SOURCES ${K}/algorithms/lists/sample.cpp)

@@ -3,6 +3,7 @@ length of a test."""
 
 import contextlib
 
+from kalvor.algorithms import random as randomValues
 from kalvor.data_structures.lists import core_lists
 from kalvor.data_structures.lists.polygon_index_list import PolygonIndexList
 from kalvor.sockets import info
@@ -84,3 +85,13 @@ class Counted:
     def __call__(self):
         self.calls += 1
         return self.make()
+
+
+def recorded(call):
+    """call()'s result and the native random calls it made."""
+    randomValues.startRecording()
+    try:
+        result = call()
+    finally:
+        calls = randomValues.stopRecording()
+    return result, calls

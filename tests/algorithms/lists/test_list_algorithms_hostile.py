@@ -5,7 +5,7 @@ import random
 
 import pytest
 
-from kalvor.algorithms.lists import repeat, reverse
+from kalvor.algorithms.lists import repeat, reverse, sample, shuffle
 from kalvor.data_structures.lists.core_lists import FloatList, Matrix4x4List, ULongList, Vector3DList
 from kalvor.data_structures.lists.polygon_index_list import PolygonIndexList
 from kalvor.data_structures.lists.rawlist import RawList
@@ -48,9 +48,10 @@ def pool():
             RawList(), OddFloatList.fromValues([3]), Liar([1]), object(), str, len, list.clear]
 
 
-FUNCTIONS = {name: getattr(module, name) for module in (repeat, reverse) for name in vars(module)
-             if callable(getattr(module, name)) and name.split("_")[0] in ("getRepeatFunction", "repeat",
-                                                                           "getReverseFunction", "reverse")}
+MODULES = {repeat: "Repeat", reverse: "Reverse", shuffle: "Shuffle", sample: "Sample"}
+FUNCTIONS = {name: getattr(module, name) for module, operation in MODULES.items() for name in vars(module)
+             if name.split("_")[0] in ("get" + operation + "Function", operation.lower())
+             and getattr(module, name).__module__ == module.__name__}
 
 
 @pytest.mark.parametrize("name", sorted(FUNCTIONS))
@@ -75,7 +76,9 @@ def test_the_covered_functions():
     assert sorted(FUNCTIONS) == sorted([
         "getRepeatFunction", "repeat", "repeat_PythonList_NoCopy", "repeat_PythonList_Copy",
         "repeat_RawList", "repeat_PolygonIndexList", "getReverseFunction", "reverse",
-        "reverse_PythonList", "reverse_ReversableList"])
+        "reverse_PythonList", "reverse_ReversableList", "getShuffleFunction", "shuffle",
+        "shuffle_PythonList", "shuffle_RawList", "shuffle_PolygonIndexList", "getSampleFunction",
+        "sample", "sample_PythonList", "sample_RawList", "sample_PolygonIndexList"])
 
 
 @pytest.mark.parametrize("variant", [repeat.repeat_PythonList_NoCopy, repeat.repeat_RawList,

@@ -3,7 +3,7 @@ default value, asked of the registry at every call; the data type name is checke
 
 import pytest
 
-from kalvor.algorithms.lists import repeat, reverse
+from kalvor.algorithms.lists import repeat, reverse, sample, shuffle
 from kalvor.data_structures.lists.core_lists import FloatList
 from kalvor.data_structures.lists.polygon_index_list import PolygonIndexList
 from kalvor.data_structures.lists.rawlist import RawList
@@ -33,12 +33,20 @@ SELECTORS = [
     pytest.param(reverse.getReverseFunction, {"python": reverse.reverse_PythonList,
                                               "typed": reverse.reverse_ReversableList,
                                               "polygon": reverse.reverse_ReversableList}, id="reverse"),
+    pytest.param(shuffle.getShuffleFunction, {"python": shuffle.shuffle_PythonList,
+                                              "typed": shuffle.shuffle_RawList,
+                                              "polygon": shuffle.shuffle_PolygonIndexList}, id="shuffle"),
+    pytest.param(sample.getSampleFunction, {"python": sample.sample_PythonList,
+                                            "typed": sample.sample_RawList,
+                                            "polygon": sample.sample_PolygonIndexList}, id="sample"),
 ]
 
 # Each convenience function with the arguments it takes after the list.
 CONVENIENCE = [
     pytest.param(repeat.repeat, (2,), id="repeat"),
     pytest.param(reverse.reverse, (), id="reverse"),
+    pytest.param(shuffle.shuffle, (1,), id="shuffle"),
+    pytest.param(sample.sample, (1, 1), id="sample"),
 ]
 
 DEFAULTS = ([("python", list), ("python", SubList), ("typed", RawList), ("typed", SubFloatList),
@@ -69,7 +77,8 @@ def test_registry_data_types(selector, variants, name, representation):
 
 @pytest.mark.parametrize("selector, variants", SELECTORS)
 def test_typed_and_polygon_lists_take_the_published_functions(selector, variants):
-    module = {repeat.getRepeatFunction: repeat, reverse.getReverseFunction: reverse}[selector]
+    module = {repeat.getRepeatFunction: repeat, reverse.getReverseFunction: reverse,
+              shuffle.getShuffleFunction: shuffle, sample.getSampleFunction: sample}[selector]
     for representation in ("typed", "polygon"):
         assert getattr(module, variants[representation].__name__) is variants[representation]
 
@@ -99,6 +108,10 @@ ALL_CALLS = [
     pytest.param(reverse.getReverseFunction, (), id="reverse selector"),
     pytest.param(repeat.repeat, ([], 2), id="repeat"),
     pytest.param(reverse.reverse, ([],), id="reverse"),
+    pytest.param(shuffle.getShuffleFunction, (), id="shuffle selector"),
+    pytest.param(sample.getSampleFunction, (), id="sample selector"),
+    pytest.param(shuffle.shuffle, ([], 1), id="shuffle"),
+    pytest.param(sample.sample, ([], 0, 1), id="sample"),
 ]
 
 
@@ -176,9 +189,11 @@ def test_wrong_argument_counts(call, arguments, message):
         call(*arguments)
 
 
-def test_the_reverse_selector_takes_its_argument_by_position_only():
+@pytest.mark.parametrize("selector", [reverse.getReverseFunction, shuffle.getShuffleFunction,
+                                      sample.getSampleFunction])
+def test_one_argument_selectors_take_it_by_position_only(selector):
     with pytest.raises(TypeError, match="keyword"):
-        reverse.getReverseFunction(dataType="Vector List")
+        selector(dataType="Vector List")
 
 
 def test_repeat_selector_takes_keywords():
@@ -192,7 +207,16 @@ def test_repeat_selector_takes_keywords():
               "repeat_PythonList_Copy", "repeat_RawList", "repeat_PolygonIndexList"]),
     (reverse, ["getSocketClass", "getReverseFunction", "reverse", "reverse_PythonList",
                "reverse_ReversableList"]),
-], ids=["repeat", "reverse"])
+    (shuffle, ["random", "getSocketClass", "getShuffleFunction", "shuffle", "shuffle_PythonList",
+               "shuffle_RawList", "shuffle_PolygonIndexList"]),
+    (sample, ["shuffle_RawList", "getSocketClass", "getSampleFunction", "sample", "sample_PythonList",
+              "sample_RawList", "sample_PolygonIndexList"]),
+], ids=["repeat", "reverse", "shuffle", "sample"])
 def test_module_attributes_in_the_order_the_module_binds_them(module, names):
     assert [name for name in vars(module) if not name.startswith("__")] == names
     assert module.getSocketClass is info.getSocketClass
+
+
+def test_sample_shuffles_with_the_shuffle_module_s_function():
+    assert sample.shuffle_RawList is shuffle.shuffle_RawList
+    assert shuffle.random is __import__("random")

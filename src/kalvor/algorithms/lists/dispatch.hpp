@@ -104,6 +104,44 @@ private:
     polygon_index_list::PolygonIndexListClass polygons_;
 };
 
+// One of the three variants by representation, a new reference.
+inline PyObject* chosen(Representation representation, PyObject* pythonList, PyObject* typedList,
+                        PyObject* polygonList) {
+    switch (representation) {
+        case Representation::pythonList: return Py_NewRef(pythonList);
+        case Representation::typedList: return Py_NewRef(typedList);
+        case Representation::polygonList: return Py_NewRef(polygonList);
+    }
+    return nullptr;
+}
+
+// A module's three published variants, one per representation, which its selector hands out as
+// they are.
+class Variants {
+public:
+    bool keep(PyObject* module, const char* pythonList, const char* typedList, const char* polygonList) {
+        return keepPublished(module, {{pythonList, &pythonList_}, {typedList, &typedList_}, {polygonList, &polygonList_}});
+    }
+
+    PyObject* select(const Selection& selection, PyObject* getSocketClass, PyObject* dataType) const {
+        Representation representation;
+        if (!selection.select(getSocketClass, dataType, representation)) return nullptr;
+        return chosen(representation, pythonList_, typedList_, polygonList_);
+    }
+
+private:
+    PyObject* pythonList_ = nullptr;
+    PyObject* typedList_ = nullptr;
+    PyObject* polygonList_ = nullptr;
+};
+
+// A module attribute as the module's code reads its globals at call time: a script may replace it.
+inline kv::Ref global(PyObject* module, PyObject* name) {
+    PyObject* value = PyDict_GetItemWithError(PyModule_GetDict(module), name);
+    if (value == nullptr && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
+    return kv::Ref::borrow(value);
+}
+
 // The Python face of F: its arguments bound by position or keyword under the names of S.
 template <std::size_t N, const kv::Signature<N>& S, auto F>
 PyObject* pyBound(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

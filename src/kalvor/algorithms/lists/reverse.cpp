@@ -13,16 +13,10 @@ la::Selection selection;
 kv::Constant getSocketClass{la::importName<la::kRegistry, "getSocketClass">};
 kv::Constant reversedName{kv::intern<"reversed">};
 
-// The published variants, which the selector hands out as they are.
-PyObject* pythonListVariant = nullptr;
-PyObject* reversableListVariant = nullptr;
+la::Variants variants;
 
-// Typed lists and polygon lists share one variant: both reverse themselves.
 PyObject* getReverseFunction(PyObject* dataType) {
-    la::Representation representation;
-    if (!selection.select(getSocketClass.get(), dataType, representation)) return nullptr;
-    return Py_NewRef(representation == la::Representation::pythonList ? pythonListVariant
-                                                                        : reversableListVariant);
+    return variants.select(selection, getSocketClass.get(), dataType);
 }
 
 PyObject* reverse_PythonList(PyObject* myList) {
@@ -66,8 +60,8 @@ bool startUp(PyObject* module) {
     return selection.bind() && reversedName.make() &&
            la::bindImports(module, {{"getSocketClass", &getSocketClass}}) &&
            PyModule_AddFunctions(module, methods) == 0 &&
-           la::keepPublished(module, {{"reverse_PythonList", &pythonListVariant},
-                                      {"reverse_ReversableList", &reversableListVariant}});
+           // typed lists and polygon lists share one variant: both reverse themselves
+           variants.keep(module, "reverse_PythonList", "reverse_ReversableList", "reverse_ReversableList");
 }
 
 }  // namespace
