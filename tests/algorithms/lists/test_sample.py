@@ -165,6 +165,17 @@ class TestResultClass:
             sample_RawList(source, 4, 1)
 
 
+    def test_a_constructor_that_empties_the_source(self, monkeypatch):
+        source = OddSource()
+
+        def emptying(length):
+            source.clear()
+            return FloatList(length=length)
+        monkeypatch.setattr(OddSource, "made", staticmethod(emptying))
+        with pytest.raises(IndexError):
+            sample_RawList(source, 4, 1)
+
+
 class TestReplacedShuffle:
     @pytest.mark.parametrize("write", [lambda l: l.__setitem__(0, 10**6), lambda l: l.__setitem__(0, -1),
                                        lambda l: l.clear()], ids=["beyond", "negative", "cleared"])
