@@ -85,3 +85,9 @@ kalvor_module(kalvor.nodes.matrix.displace_matrices SOURCES ${K}/nodes/matrix/di
 # Mesh generation
 kalvor_module(kalvor.algorithms.mesh_generation.line SOURCES ${K}/algorithms/mesh_generation/line.cpp)
 kalvor_module(kalvor.algorithms.mesh_generation.revolve SOURCES ${K}/algorithms/mesh_generation/revolve.cpp)
+
+# List algorithms
+kalvor_module(kalvor.algorithms.lists.repeat SOURCES ${K}/algorithms/lists/repeat.cpp)
+kalvor_module(kalvor.algorithms.lists.reverse SOURCES ${K}/algorithms/lists/reverse.cpp)
+kalvor_module(kalvor.algorithms.lists.shuffle SOURCES ${K}/algorithms/lists/shuffle.cpp)
+kalvor_module(kalvor.algorithms.lists.sample SOURCES ${K}/algorithms/lists/sample.cpp)
