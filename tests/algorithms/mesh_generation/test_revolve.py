@@ -225,7 +225,7 @@ class TestVertices:
         axis.name, profile.name = "axis", "profile"
         with pytest.raises(UnboundLocalError, match="'axisSamples'"):
             revolve.vertices(axis, profile, 2, 3, kind)
-        assert calls == [("profile", (2, 0.0, 1.0))]
+        assert calls == [("profile", (2,))]
 
     @pytest.mark.parametrize("kind", [type("Text", (str,), {})("PROJECT"), 1, b"PROJECT"])
     def test_type_must_be_exactly_a_str(self, kind):
@@ -336,7 +336,7 @@ class TestSplineOverrides:
         with pytest.raises(TypeError):
             revolve.vertices(spline(AXIS), Odd(V(*PROFILE)), 2, 3, "PARAMETER")
 
-    def test_an_isevaluable_override_decides_the_check(self, unraisable):
+    def test_an_isevaluable_override_decides_the_check(self):
         class Never(LinearSpline):
             def isEvaluable(self):
                 return False
@@ -347,9 +347,9 @@ class TestSplineOverrides:
 
         with pytest.raises(AssertionError):
             revolve.vertices(Never(V(*AXIS)), spline(PROFILE), 2, 3, "PROJECT")
-        with unraisable() as reports, pytest.raises(AssertionError):
+        # called by name: the override's own error passes on
+        with pytest.raises(KeyError, match="broken"):
             revolve.vertices(spline(AXIS), Failing(V(*PROFILE)), 2, 3, "PROJECT")
-        assert [type(r.exc_value) for r in reports] == [KeyError]
 
 
 class TestGrid:

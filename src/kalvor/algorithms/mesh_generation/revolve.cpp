@@ -32,6 +32,10 @@ kv::Constant quadPolygonsName{kv::intern<"quadPolygons">};
 kv::Constant joinVerticalKeyword{[] { return Py_BuildValue("(s)", "joinVertical"); }};
 kv::Constant parameterType{kv::intern<"PARAMETER">};
 kv::Constant projectType{kv::intern<"PROJECT">};
+kv::Constant isEvaluableName{kv::intern<"isEvaluable">};
+kv::Constant getSamplesName{kv::intern<"getSamples">};
+kv::Constant getTangentSamplesName{kv::intern<"getTangentSamples">};
+kv::Constant projectExtendedName{kv::intern<"projectExtended">};
 
 // ---- The native core
 
@@ -154,7 +158,8 @@ bool projectRings(SplineObject* axis, PyObject* profileSamples, kv::Ref& axisSam
     kv::Ref iterator = kv::Ref::steal(PyObject_GetIter(profileSamples));
     if (!iterator) return false;
     while (kv::Ref point = kv::Ref::steal(PyIter_Next(iterator.get()))) {
-        kv::Ref projection = kv::Ref::steal(axis->table->projectExtended(axis, point.get(), false));
+        kv::Ref projection = kv::Ref::steal(PyObject_CallMethodOneArg(
+            reinterpret_cast<PyObject*>(axis), projectExtendedName.get(), point.get()));
         kv::Ref location, tangent;
         if (!projection || !unpackPair(projection.get(), location, tangent) ||
             !append(axisSamples, location.get()) || !append(tangents, tangent.get()))
@@ -194,8 +199,25 @@ PyObject* pyTubeVertices(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 constexpr kv::Signature<5> verticesSignature{
     "vertices", {"axis", "profile", "nSplineSamples", "nSurfaceSamples", "type"}, 5};
 
-// Sample lists are the splines' own results, or an override's checked to be vector lists.
-kv::Ref samples(Vector3DList* list) { return kv::Ref::steal(reinterpret_cast<PyObject*>(list)); }
+// The splines' methods are called by name, so a Python subclass's own versions run and their
+// errors pass on; the samples must be vector lists, since the rings are built from their buffers.
+bool isEvaluable(SplineObject* spline, bool& evaluable) {
+    kv::Ref result = kv::Ref::steal(
+        PyObject_CallMethodNoArgs(reinterpret_cast<PyObject*>(spline), isEvaluableName.get()));
+    return result && kv::toTruth(result.get(), evaluable);
+}
+
+kv::Ref samples(SplineObject* spline, const kv::Constant& method, int amount) {
+    kv::Ref count = kv::Ref::steal(PyLong_FromLong(amount));
+    if (!count) return count;
+    kv::Ref list = kv::Ref::steal(
+        PyObject_CallMethodOneArg(reinterpret_cast<PyObject*>(spline), method.get(), count.get()));
+    if (list && !vector3DList.check(list.get())) {
+        kv::raiseCannotConvert(list.get(), vector3DList.type);
+        return kv::Ref();
+    }
+    return list;
+}
 Vector3DList* asList(const kv::Ref& list) { return reinterpret_cast<Vector3DList*>(list.get()); }
 
 PyObject* pyVertices(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -211,20 +233,19 @@ PyObject* pyVertices(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     if (type != Py_None && !PyUnicode_CheckExact(type))
         return kv::raiseArgumentType("type", &PyUnicode_Type, type);
 
-    if (!axis->table->isEvaluable(axis, false) || !profile->table->isEvaluable(profile, false) ||
-        nSplineSamples < 2 || nSurfaceSamples < 3)
-        return raiseCheckFailed();
-    kv::Ref profileSamples =
-        samples(profile->table->getSamples(profile, nSplineSamples, 0.0f, 1.0f, false));
+    bool evaluable = false;
+    if (!isEvaluable(axis, evaluable)) return nullptr;
+    if (evaluable && !isEvaluable(profile, evaluable)) return nullptr;
+    if (!evaluable || nSplineSamples < 2 || nSurfaceSamples < 3) return raiseCheckFailed();
+    kv::Ref profileSamples = samples(profile, getSamplesName, nSplineSamples);
     if (!profileSamples) return nullptr;
 
     kv::Ref axisSamples, tangents;
     if (type != Py_None && PyUnicode_Compare(type, parameterType.get()) == 0) {
-        axisSamples = samples(axis->table->getSamples(axis, nSplineSamples, 0.0f, 1.0f, false));
+        axisSamples = samples(axis, getSamplesName, nSplineSamples);
         if (!axisSamples) return nullptr;
         // The profile's tangents, not the axis's: the rings turn about the profile.
-        tangents =
-            samples(profile->table->getTangentSamples(profile, nSplineSamples, 0.0f, 1.0f, false));
+        tangents = samples(profile, getTangentSamplesName, nSplineSamples);
         if (!tangents) return nullptr;
     } else if (type != Py_None && PyUnicode_Compare(type, projectType.get()) == 0) {
         if (!projectRings(axis, profileSamples.get(), axisSamples, tangents)) return nullptr;
@@ -322,6 +343,8 @@ bool importGrid(PyObject* module) {
 
 bool startUp(PyObject* module) {
     return kv::makeConstants({&gridName, &quadEdgesName, &quadPolygonsName, &joinVerticalKeyword,
+                              &isEvaluableName, &getSamplesName, &getTangentSamplesName,
+                              &projectExtendedName,
                               &parameterType, &projectType}) &&
            bindSiblings() && importGrid(module) && PyModule_AddFunctions(module, methods) == 0;
 }
