@@ -17,6 +17,7 @@ from mathutils import Vector as _Vector
 _KINDS = ("POLY", "BEZIER", "NURBS")
 _INT_RANGE = (-2**31, 2**31 - 1)
 _SET_FAILED = "internal error setting the array"
+_UNREADABLE = "couldn't access the py sequence"
 
 
 def _arguments(function, args, kwargs, name):
@@ -31,27 +32,26 @@ def _arguments(function, args, kwargs, name):
 
 
 def _real(value):
-    """A number as the host reads one from a sequence: anything with __float__ or __index__."""
+    """A number as the host reads one from a sequence, anything with __float__ or __index__; None
+    for anything else."""
     kind = type(value)
-    if not (hasattr(kind, "__float__") or hasattr(kind, "__index__")):
-        raise TypeError("couldn't access the py sequence")
-    return float(value)
+    return float(value) if hasattr(kind, "__float__") or hasattr(kind, "__index__") else None
 
 
 def _floats(sequence):
-    """The values of a flat sequence in single precision; its length is what len() says."""
+    """The values of a flat sequence in single precision, as many as len() says, and whether some
+    were no numbers: the host writes -1.0 for those, and raises once it has written."""
     try:
         with memoryview(sequence) as view:
             if view.ndim == 1 and view.format in ("f", "d", "<f", "<d", "=f", "=d", "@f", "@d"):
-                return _array.array("f", view.tolist())
+                return _array.array("f", view.tolist()), False
     except (TypeError, ValueError):
         pass  # not a flat buffer of floats: read it item by item
     try:
-        count = len(sequence)
-        values = [_real(sequence[i]) for i in range(count)]
-    except (TypeError, IndexError, ValueError):
-        raise TypeError("couldn't access the py sequence") from None
-    return _array.array("f", values)
+        values = [_real(sequence[i]) for i in range(len(sequence))]
+    except Exception:
+        raise TypeError(_UNREADABLE) from None
+    return _array.array("f", (-1.0 if v is None else v for v in values)), None in values
 
 
 class SplinePoint:
@@ -135,13 +135,17 @@ class _Points:
         if not isinstance(attribute, str):
             raise TypeError(f"foreach_get/set() argument 1 must be str, not {type(attribute).__name__}")
         self.calls.append(("foreach_set", attribute, sequence))
-        values = _floats(sequence)
+        values, unreadable = _floats(sequence)
         if not values:
             return  # the host takes an empty sequence for any attribute and writes nothing
         if attribute not in self._attributes:
             raise AttributeError(f"foreach_get/set 'Spline.{self._path}[...]' elements have no "
                                  f"attribute '{attribute}'")
-        self._write("_" + attribute, values)
+        try:
+            self._write("_" + attribute, values)
+        finally:
+            if unreadable:
+                raise TypeError(_UNREADABLE)
 
 
 class SplinePoints(_Points):
@@ -150,7 +154,7 @@ class SplinePoints(_Points):
     _name, _path, _kinds = "SplinePoints", "points", ("POLY", "NURBS")
     _attributes = ("co",)
     _point = SplinePoint
-    _refusal = "Error: Bezier spline cannot have points added"
+    _refusal = "Error: Bezier spline cannot have points added\n"
 
     def _write(self, slot, values):
         expected = 4 * len(self._items)
@@ -168,7 +172,7 @@ class SplineBezierPoints(_Points):
     _name, _path, _kinds = "SplineBezierPoints", "bezier_points", ("BEZIER",)
     _attributes = ("co", "handle_left", "handle_right")
     _point = BezierSplinePoint
-    _refusal = "Error: Only Bezier splines can be added"
+    _refusal = "Error: Only Bezier splines can be added\n"
 
     def _write(self, slot, values):
         filled = min(len(self._items), len(values) // 3)
