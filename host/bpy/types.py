@@ -72,15 +72,13 @@ class UILayout:
 
 
 class Object:
-    """A host object: assignable matrices (copied in and out, as the host does), keyframes, and its
-    data (a Curve or None), which gives its type."""
+    """A host object: assignable matrices (copied in and out, as the host does) and keyframes."""
 
     _MATRICES = ("matrix_basis", "matrix_local", "matrix_parent_inverse", "matrix_world")
     _KEYFRAME_PATHS = {"location": "to_translation", "rotation_euler": "to_euler", "scale": "to_scale"}
 
-    def __init__(self, name="Object", data=None):
+    def __init__(self, name="Object"):
         self.name = name
-        self.data = data
         self.keyframes = []  # (data path, value) in insertion order
         for attribute in self._MATRICES:
             object.__setattr__(self, "_" + attribute, mathutils.Matrix.Identity(4))
@@ -91,8 +89,6 @@ class Object:
         raise AttributeError("'Object' object has no attribute '{}'".format(attribute))
 
     def __setattr__(self, attribute, value):
-        if attribute == "data" and value is not None and type(value) not in Object._DATA_TYPES:
-            raise TypeError(f"Object.data: expected curve data or None, not {type(value).__name__}")
         if attribute in Object._MATRICES:
             if not isinstance(value, mathutils.Matrix) or len(value) != 4 or len(value[0]) != 4:
                 raise TypeError("Object.{}: expected a 4x4 matrix, not {}".format(
@@ -101,10 +97,21 @@ class Object:
             attribute = "_" + attribute
         object.__setattr__(self, attribute, value)
 
+    # The object's data, a Curve or None (the default), gives its type, as in the host.
+    @property
+    def data(self):
+        return self.__dict__.get("_data")
+
+    @data.setter
+    def data(self, value):
+        if value is not None and type(value) not in Object._DATA_TYPES:
+            raise TypeError(f"Object.data: expected curve data or None, not {type(value).__name__}")
+        self.__dict__["_data"] = value
+
     @property
     def type(self):
-        """What the data makes the object: "EMPTY" without data."""
-        return "EMPTY" if self.data is None else Object._DATA_TYPES[type(self.data)]
+        data = self.data
+        return "EMPTY" if data is None else Object._DATA_TYPES[type(data)]
 
     @property
     def location(self):

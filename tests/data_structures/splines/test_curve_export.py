@@ -34,7 +34,8 @@ def linear(cyclic=False, points=POINTS):
 
 def curveObject(*kinds):
     """A curve object already holding splines of the given kinds."""
-    obj = bpy.types.Object("curve", bpy.types.Curve())
+    obj = bpy.types.Object("curve")
+    obj.data = bpy.types.Curve()
     for kind in kinds:
         obj.data.splines.new(kind)
     return obj

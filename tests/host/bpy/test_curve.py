@@ -23,13 +23,17 @@ def cos(points):
 
 
 class TestObjects:
-    @pytest.mark.parametrize("data, kind", [(None, "EMPTY"), (bpy.types.Curve(), "CURVE")])
-    def test_the_data_gives_the_type(self, data, kind):
-        obj = bpy.types.Object("o", data)
-        assert obj.type == kind and obj.data is data
+    def test_the_data_gives_the_type(self):
+        obj = bpy.types.Object("o")
+        assert obj.type == "EMPTY" and obj.data is None
+        obj.data = curve = bpy.types.Curve()
+        assert obj.type == "CURVE" and obj.data is curve
+        obj.data = None
+        assert obj.type == "EMPTY"
 
     def test_type_and_splines_are_read_only_and_data_must_be_data(self):
-        obj = bpy.types.Object("o", bpy.types.Curve())
+        obj = bpy.types.Object("o")
+        obj.data = bpy.types.Curve()
         with pytest.raises(AttributeError):
             obj.type = "MESH"
         with pytest.raises(AttributeError):
