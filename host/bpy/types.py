@@ -108,6 +108,22 @@ class Object:
         for stored in Object._WRITES[attribute]:
             object.__setattr__(self, stored, value.copy())
 
+    # The object's data, a Curve or None (the default), gives its type, as in the host.
+    @property
+    def data(self):
+        return self.__dict__.get("_data")
+
+    @data.setter
+    def data(self, value):
+        if value is not None and type(value) not in Object._DATA_TYPES:
+            raise TypeError(f"Object.data: expected curve data or None, not {type(value).__name__}")
+        self.__dict__["_data"] = value
+
+    @property
+    def type(self):
+        data = self.data
+        return "EMPTY" if data is None else Object._DATA_TYPES[type(data)]
+
     @property
     def location(self):
         return self.matrix_basis.to_translation()
@@ -160,3 +176,6 @@ class Context:
 
 
 from ._fcurve import FCurve  # noqa: E402,F401
+from ._curve import BezierSplinePoint, Curve, CurveSplines, Spline, SplinePoint  # noqa: E402,F401
+
+Object._DATA_TYPES = {Curve: "CURVE"}
