@@ -19,10 +19,11 @@ inline PyObject* gridParameters(long long xDivisions, long long yDivisions, bool
     return parameters.release();
 }
 
-// grid.<function>(**parameters), the mapping copied into a new dict first; the result unchanged.
+// grid.<function>(**dict(parameters)): the grid may keep or change its keywords, never the
+// caller's mapping. The result comes back unchanged.
 inline PyObject* callGrid(PyObject* function, PyObject* parameters) {
-    kv::Ref keywords = kv::Ref::steal(PyDict_New());
-    if (!keywords || PyDict_Merge(keywords.get(), parameters, 1) < 0) return nullptr;
+    kv::Ref keywords = kv::Ref::steal(PyObject_CallOneArg(kv::asObject(&PyDict_Type), parameters));
+    if (!keywords) return nullptr;
     kv::Ref callable = kv::Ref::steal(PyObject_GetAttr(bound.grid, function));
     if (!callable) return nullptr;
     return PyObject_Call(callable.get(), names.noArguments.get(), keywords.get());
