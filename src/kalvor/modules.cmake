@@ -69,7 +69,6 @@ kalvor_module(kalvor.data_structures.splines.spline_core SOURCES ${K}/data_struc
 kalvor_module(kalvor.data_structures.splines.linear_spline SOURCES ${K}/data_structures/splines/linear_spline.cpp)
 kalvor_module(kalvor.data_structures.splines.cubic_spline SOURCES ${K}/data_structures/splines/cubic_spline.cpp)
 kalvor_module(kalvor.data_structures.splines.curve_export SOURCES ${K}/data_structures/splines/curve_export.cpp)
-kalvor_module(kalvor.algorithms.mesh_generation.loft SOURCES ${K}/algorithms/mesh_generation/loft.cpp)
 
 # Mesh and spline nodes
 kalvor_module(kalvor.nodes.mesh.replicate_mesh_bundle SOURCES ${K}/nodes/mesh/replicate_mesh_bundle.cpp)
@@ -87,6 +86,7 @@ kalvor_module(kalvor.nodes.matrix.displace_matrices SOURCES ${K}/nodes/matrix/di
 # Mesh generation
 kalvor_module(kalvor.algorithms.mesh_generation.line SOURCES ${K}/algorithms/mesh_generation/line.cpp)
 kalvor_module(kalvor.algorithms.mesh_generation.revolve SOURCES ${K}/algorithms/mesh_generation/revolve.cpp)
+kalvor_module(kalvor.algorithms.mesh_generation.loft SOURCES ${K}/algorithms/mesh_generation/loft.cpp)
 
 # List algorithms
 kalvor_module(kalvor.algorithms.lists.repeat SOURCES ${K}/algorithms/lists/repeat.cpp)
