@@ -7,10 +7,10 @@ namespace {
 
 bool makeNames() {
     return kv::makeConstants({&names::operation, &names::inputs, &names::outputs, &names::dataType,
-                              &names::type, &names::label, &names::expression, &names::errorMessage,
+                              &names::type, &names::label, &names::expression,
                               &names::lower, &names::input, &names::output, &names::newSocketEffect,
-                              &names::prop, &names::text, &names::icon, &names::separator,
-                              &names::empty, &names::error, &names::floatList, &names::vectorList});
+                              &names::prop, &names::text, &names::separator,
+                              &names::empty, &names::floatList, &names::vectorList});
 }
 
 bool publishOperation(PyObject* module) {

@@ -2,6 +2,7 @@
 // lines: the operation's single-value line, or a guarded call of its list routine.
 #pragma once
 #include "kalvor/nodes/number/float_ops/state.hpp"
+#include "kit/node_draw.hpp"
 
 namespace kalvor::float_ops {
 
@@ -97,20 +98,7 @@ inline PyObject* draw(PyObject* node, PyObject* layout) {
     if (!prop || !args || !keywords || PyDict_SetItem(keywords.get(), names::text.get(), names::empty.get()) < 0)
         return nullptr;
     if (!kv::Ref::steal(PyObject_Call(prop.get(), args.get(), keywords.get()))) return nullptr;
-    kv::Ref message = kv::Ref::steal(PyObject_GetAttr(node, names::errorMessage.get()));
-    if (!message) return nullptr;
-    int shown = PyObject_RichCompareBool(message.get(), names::empty.get(), Py_NE);
-    if (shown < 0) return nullptr;
-    if (shown == 0) return kv::newNone();
-    kv::Ref label = kv::Ref::steal(PyObject_GetAttr(layout, names::label.get()));
-    kv::Ref none = kv::Ref::steal(PyTuple_New(0));
-    kv::Ref labelKeywords = kv::Ref::steal(PyDict_New());
-    if (!label || !none || !labelKeywords ||
-        PyDict_SetItem(labelKeywords.get(), names::text.get(), message.get()) < 0 ||
-        PyDict_SetItem(labelKeywords.get(), names::icon.get(), names::error.get()) < 0)
-        return nullptr;
-    if (!kv::Ref::steal(PyObject_Call(label.get(), none.get(), labelKeywords.get()))) return nullptr;
-    return kv::newNone();
+    return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
 inline PyObject* drawLabel(PyObject* node, PyObject*) {
