@@ -1,6 +1,7 @@
 // kalvor.nodes.vector.vector_ops: the table of eleven vector operations, applied natively to vector
 // lists, and the vector operations node that selects one of them.
 #include "kalvor/nodes/vector/vector_ops/node.hpp"
+#include "kalvor/nodes/operation_texts.hpp"
 
 namespace kalvor::vector_ops {
 namespace {
@@ -18,7 +19,7 @@ bool publishOperation(PyObject* module) {
     operationType.tp_new = constructOperation;
     operationType.tp_dealloc = releaseOperation;
     operationType.tp_methods = operationMethods;
-    operationType.tp_getset = operationTexts;
+    operationType.tp_getset = operation_texts::getters<OperationObject>;
     return kv::publishType(module, &operationType, "Operation", &operationTable);
 }
 
