@@ -138,12 +138,7 @@ inline PyObject* nextLine(PyObject* node, int& step) {
         }
         return Py_NewRef(expression);
     }
-    case 1: return PyUnicode_FromString("    self.errorMessage = ''");
-    case 2: return PyUnicode_FromString(signature.callLine);
-    case 3: return PyUnicode_FromString("except Exception as e:");
-    case 4: return PyUnicode_FromString("    self.errorMessage = str(e)");
-    case 5: return PyUnicode_FromString("    result = self.outputs[0].getDefaultValue()");
-    default: return nullptr;
+    default: return kv::guardedCallLine(line, signature.callLine);
     }
 }
 

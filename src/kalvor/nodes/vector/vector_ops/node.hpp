@@ -243,14 +243,9 @@ inline PyObject* nextLine(PyObject* node, int& step) {
     int line = step & ((1 << kLineBits) - 1);
     const char* call = kCallLines[step >> kLineBits].second;
     ++step;
-    switch (line) {
-    case 1: return PyUnicode_FromString("    self.errorMessage = ''");
-    case 2: return PyUnicode_FromString(call);
-    case 3: return PyUnicode_FromString("except Exception as e:");
-    case 4: return PyUnicode_FromString("    self.errorMessage = str(e)");
-    case 5: return PyUnicode_FromString("    result = self.outputs[0].getDefaultValue()");
-    default: step = kDone; return nullptr;
-    }
+    PyObject* text = kv::guardedCallLine(line, call);
+    if (text == nullptr && !PyErr_Occurred()) step = kDone;
+    return text;
 }
 
 inline PyObject* getExecutionCode(PyObject* node, PyObject*) { return kv::lazyLines(node, nextLine); }
