@@ -6,7 +6,7 @@ import numpy
 
 from kalvor.data_structures.lists.core_lists import Vector3DList
 from kalvor.data_structures.splines.cubic_spline import CubicSpline
-from ratios import best, options
+from ratios import best, options, printRatios
 
 F = numpy.float32
 
@@ -83,9 +83,7 @@ def main():
             ("calculateSmoothHandles(0.3)", *smooth_cases(n)),
             ("getTrimmedCopy(0.1, 0.9)", *trimmed_cases(n))]
     print(f"{n} samples or points, best of {repeat}; ratio = NumPy time / spline time (above 1: faster)")
-    for name, ours, peer in rows:
-        mine = best(ours, repeat)
-        print(f"{name:34} {mine * 1000:8.2f} ms  numpy {best(peer, repeat) / mine:6.2f}")
+    printRatios([(name, ours, "numpy", peer) for name, ours, peer in rows], repeat, 34, 6)
     print(f"{'project (10^3 segments)':34} {projection_cost(1000, repeat):8.2f} us per segment")
 
 

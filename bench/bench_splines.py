@@ -5,7 +5,7 @@ import numpy
 
 from kalvor.data_structures.lists.core_lists import Vector3DList
 from kalvor.data_structures.splines.linear_spline import LinearSpline
-from ratios import best, options
+from ratios import options, printRatios
 
 F = numpy.float32
 
@@ -115,10 +115,8 @@ def main():
             ("getPartialLength(0, 1, 10^6)", *partial_length_cases(n)),
             ("getTrimmedCopy(0.1, 0.9)", *trimmed_copy_cases(n))]
     print(f"{n} points, best of {repeat}; ratio = NumPy time / spline time (above 1: faster)")
-    for name, ours, peer, *label in rows:
-        mine = best(ours, repeat)
-        peerName = label[0] if label else "numpy"
-        print(f"{name:34} {mine * 1000:8.2f} ms  {peerName} {best(peer, repeat) / mine:6.2f}")
+    printRatios([(name, ours, label[0] if label else "numpy", peer) for name, ours, peer, *label in rows],
+                repeat, 34, 6)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ import numpy
 from kalvor.data_structures.lists.core_lists import DoubleList, Vector3DList
 from kalvor.nodes.vector.list_op_helpers import (combineDoubleListsToVectorList,
                                                  getAxisListOfVectorList, vectorsFromValues)
-from ratios import best, options
+from ratios import options, printRatios
 
 
 def doubles(array):
@@ -35,9 +35,7 @@ def main():
     arguments = options(__doc__, repeat=7)
     n, repeat = arguments.size, arguments.repeat
     print(f"{n} elements, best of {repeat}; ratio = NumPy time / helper time (above 1: faster)")
-    for name, ours, peer, theirs in cases(n):
-        mine = best(ours, repeat)
-        print(f"{name:32} {mine * 1000:8.2f} ms  {peer} {best(theirs, repeat) / mine:5.2f}")
+    printRatios(cases(n), repeat, 32)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ import numpy
 from kalvor.data_structures.lists.core_lists import DoubleList, Vector3DList
 from kalvor.nodes.vector.vector_ops import operationByName
 from mathutils import Vector
-from ratios import best, options
+from ratios import options, printRatios
 
 F = numpy.float32
 
@@ -67,9 +67,8 @@ def main():
     arguments = options(__doc__, repeat=5)
     n, repeat = arguments.size, arguments.repeat
     print(f"{n} vectors, best of {repeat}; ratio = NumPy time / operation table time (above 1: faster)")
-    for name, form, ours, peer in cases(n):
-        mine = best(ours, repeat)
-        print(f"{name:10} {form:11} {mine * 1000:8.2f} ms  numpy {best(peer, repeat) / mine:5.2f}")
+    rows = [(f"{name:10} {form}", ours, "numpy", peer) for name, form, ours, peer in cases(n)]
+    printRatios(rows, repeat, 22)
 
 
 if __name__ == "__main__":

@@ -22,6 +22,15 @@ def best(function, repeat):
     return min(times)
 
 
+def printRatios(rows, repeat, width, ratioWidth=5):
+    """Each row is (name, ours, peer name, peer): one line of the name, our best time in ms and the
+    peer's best time divided by ours."""
+    for name, ours, peerName, peer in rows:
+        mine = best(ours, repeat)
+        ratio = best(peer, repeat) / mine
+        print(f"{name:{width}} {mine * 1000:8.2f} ms  {peerName} {ratio:{ratioWidth}.2f}")
+
+
 def options(description, repeat, size=10**6):
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--size", type=int, default=size)

@@ -69,6 +69,20 @@ inline PyTypeObject* lineIteratorType() {
 
 }  // namespace detail
 
+// Lines 1 to 5 of a call the program runs guarded, after the node's own "try:" (line 0): the
+// message cleared, the call, and on an exception the message set and the output's default value.
+// Null without an error past them.
+inline PyObject* guardedCallLine(int line, const char* call) {
+    switch (line) {
+    case 1: return PyUnicode_FromString("    self.errorMessage = ''");
+    case 2: return PyUnicode_FromString(call);
+    case 3: return PyUnicode_FromString("except Exception as e:");
+    case 4: return PyUnicode_FromString("    self.errorMessage = str(e)");
+    case 5: return PyUnicode_FromString("    result = self.outputs[0].getDefaultValue()");
+    default: return nullptr;
+    }
+}
+
 // A new iterator over the lines `next` makes for `node`, or null with the error set.
 inline PyObject* lazyLines(PyObject* node, NextLine next) {
     PyTypeObject* type = detail::lineIteratorType();

@@ -8,6 +8,7 @@
 #pragma once
 #include "kit/errors.hpp"
 #include "kit/exports.hpp"
+#include "kit/names.hpp"
 #include "kit/python.hpp"
 #include "kit/table.hpp"
 
@@ -88,19 +89,18 @@ inline bool bindFalloff(const kv::Sibling& falloffCore, PyTypeObject*& type) {
     return true;
 }
 
-// What a module defining a leaf class keeps: the bound BaseFalloff and its own copy of the table.
-// define() binds the base, replaces `evaluate` in the copy and makes `type` a subclass with the
-// module's constructor, ready to be published with the table.
-struct LeafClass {
+// What a module defining a subclass of BaseFalloff or CompoundFalloff keeps: the bound base and its
+// own copy of the base's table. define() binds the base and makes `type` a subclass with the
+// module's constructor; the module's slots then replace the copy's.
+template <class Object, class Table, kv::Name baseName>
+struct DerivedClass {
     PyTypeObject* baseType = nullptr;
-    BaseFalloffTable table{};
+    Table table{};
 
-    bool define(const kv::Sibling& falloffCore, PyTypeObject& type,
-                decltype(BaseFalloffTable::evaluate) evaluate, newfunc construct, initproc initialise) {
-        const BaseFalloffTable* baseTable = nullptr;
-        if (!kv::bindType<BaseFalloffObject>(falloffCore, "BaseFalloff", baseType, baseTable)) return false;
+    bool define(const kv::Sibling& falloffCore, PyTypeObject& type, newfunc construct, initproc initialise) {
+        const Table* baseTable = nullptr;
+        if (!kv::bindType<Object>(falloffCore, baseName.text, baseType, baseTable)) return false;
         table = *baseTable;
-        table.evaluate = evaluate;
         type.tp_base = baseType;
         type.tp_new = construct;
         type.tp_init = initialise;
@@ -110,8 +110,18 @@ struct LeafClass {
     // The base's tp_new, then this class's table: the first step of the module's tp_new.
     PyObject* allocate(PyTypeObject* type, PyObject* args, PyObject* kwargs) const {
         PyObject* object = baseType->tp_new(type, args, kwargs);
-        if (object != nullptr) reinterpret_cast<BaseFalloffObject*>(object)->table = &table;
+        if (object != nullptr) reinterpret_cast<Object*>(object)->table = &table;
         return object;
+    }
+};
+
+// A leaf class: BaseFalloff's table with the module's evaluate.
+struct LeafClass : DerivedClass<BaseFalloffObject, BaseFalloffTable, "BaseFalloff"> {
+    bool define(const kv::Sibling& falloffCore, PyTypeObject& type,
+                decltype(BaseFalloffTable::evaluate) evaluate, newfunc construct, initproc initialise) {
+        if (!DerivedClass::define(falloffCore, type, construct, initialise)) return false;
+        table.evaluate = evaluate;
+        return true;
     }
 };
 

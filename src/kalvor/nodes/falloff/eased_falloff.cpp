@@ -8,16 +8,13 @@ namespace kalvor::eased_falloff {
 namespace {
 
 using falloff_core::CompoundFalloffObject;
-using falloff_core::CompoundFalloffTable;
 using interpolation_core::InterpolationCoreObject;
 
 PyTypeObject easedFalloffType =
     kv::makeType(kv::qualified<kModule, "EasedFalloff">, sizeof(EasedFalloffObject),
                  Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
-PyTypeObject* compoundFalloffType = nullptr;
-PyTypeObject* falloffType = nullptr;
+falloff_node::CompoundClass compoundClass;
 interpolation_core::CurveClass curveClass;
-CompoundFalloffTable easedFalloffTable{};
 
 EasedFalloffObject* self(PyObject* object) { return reinterpret_cast<EasedFalloffObject*>(object); }
 
@@ -36,10 +33,9 @@ double evaluate(CompoundFalloffObject* compound, double* dependencyResults) {
 }
 
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    PyObject* object = compoundFalloffType->tp_new(type, args, kwargs);
+    PyObject* object = compoundClass.allocate(type, args, kwargs);
     if (object == nullptr) return nullptr;
     EasedFalloffObject* falloff = self(object);
-    falloff->base.table = &easedFalloffTable;
     falloff->falloff = nullptr;
     falloff->interpolation = nullptr;
     return object;
@@ -52,10 +48,7 @@ int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
     std::array<PyObject*, 2> bound;
     if (!signature.bind(args, kwargs, bound)) return -1;
     auto [child, curve] = bound;
-    if (!PyObject_TypeCheck(child, falloffType)) {
-        kv::raiseArgumentType("falloff", falloffType, child);
-        return -1;
-    }
+    if (!compoundClass.checkFalloff("falloff", child)) return -1;
     if (!curveClass.check(curve)) {
         kv::raiseArgumentType("interpolation", curveClass.type, curve);
         return -1;
@@ -70,7 +63,7 @@ int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
 }
 
 using References =
-    falloff_node::HeldReferences<EasedFalloffObject, &compoundFalloffType,
+    falloff_node::HeldReferences<EasedFalloffObject, &compoundClass.baseType,
                                  &EasedFalloffObject::falloff,
                                  &EasedFalloffObject::interpolation>;
 
@@ -90,23 +83,15 @@ const PyMethodDef* const nodeMethods =
 
 bool startUp(PyObject* module) {
     kv::Sibling falloffCore(falloff_core::kModule);
-    const CompoundFalloffTable* baseTable = nullptr;
-    if (!kv::bindType<CompoundFalloffObject>(falloffCore, "CompoundFalloff", compoundFalloffType,
-                                             baseTable) ||
-        !falloff_core::bindFalloff(falloffCore, falloffType))
-        return false;
+    if (!compoundClass.define(falloffCore, easedFalloffType, construct, initialise)) return false;
     kv::Sibling interpolationCore(interpolation_core::kModule);
     if (!curveClass.bind(interpolationCore)) return false;
-    easedFalloffTable = *baseTable;
-    easedFalloffTable.getDependencies =
+    compoundClass.table.getDependencies =
         falloff_node::singleDependency<EasedFalloffObject, &EasedFalloffObject::falloff>;
-    easedFalloffTable.getClampingRequirements = getClampingRequirements;
-    easedFalloffTable.evaluate = evaluate;
-    easedFalloffType.tp_base = compoundFalloffType;
-    easedFalloffType.tp_new = construct;
-    easedFalloffType.tp_init = initialise;
+    compoundClass.table.getClampingRequirements = getClampingRequirements;
+    compoundClass.table.evaluate = evaluate;
     References::install(easedFalloffType);
-    if (!kv::publishType(module, &easedFalloffType, "EasedFalloff", &easedFalloffTable)) return false;
+    if (!kv::publishType(module, &easedFalloffType, "EasedFalloff", &compoundClass.table)) return false;
     return kv::publishNodeClass(module, {.name = "EasedFalloffNode",
                                          .label = "Eased Falloff",
                                          .methods = nodeMethods});

@@ -64,6 +64,26 @@ struct HeldReferences {
     }
 };
 
+// A compound class of its own module: CompoundFalloff bound as its base, and Falloff bound to check
+// the children it is given.
+struct CompoundClass
+    : falloff_core::DerivedClass<falloff_core::CompoundFalloffObject, falloff_core::CompoundFalloffTable,
+                                 "CompoundFalloff"> {
+    PyTypeObject* falloffType = nullptr;
+
+    bool define(const kv::Sibling& falloffCore, PyTypeObject& type, newfunc construct, initproc initialise) {
+        return DerivedClass::define(falloffCore, type, construct, initialise) &&
+               falloff_core::bindFalloff(falloffCore, falloffType);
+    }
+
+    // A child argument: a falloff, or TypeError naming the parameter.
+    bool checkFalloff(const char* parameter, PyObject* child) const {
+        if (PyObject_TypeCheck(child, falloffType)) return true;
+        kv::raiseArgumentType(parameter, falloffType, child);
+        return false;
+    }
+};
+
 // One class of a module that defines several falloff classes: its type, its own method table and
 // its constructor's signature.
 template <class Table, std::size_t N>

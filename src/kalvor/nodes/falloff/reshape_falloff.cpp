@@ -7,15 +7,12 @@ namespace kalvor::reshape_falloff {
 namespace {
 
 using falloff_core::CompoundFalloffObject;
-using falloff_core::CompoundFalloffTable;
 using falloff_core::FalloffObject;
 
 PyTypeObject reshapeFalloffType =
     kv::makeType(kv::qualified<kModule, "ReshapeFalloff">, sizeof(ReshapeFalloffObject),
                  Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
-PyTypeObject* compoundFalloffType = nullptr;
-PyTypeObject* falloffType = nullptr;
-CompoundFalloffTable reshapeFalloffTable{};
+falloff_node::CompoundClass compoundClass;
 
 ReshapeFalloffObject* self(PyObject* object) { return reinterpret_cast<ReshapeFalloffObject*>(object); }
 
@@ -25,10 +22,9 @@ double evaluate(CompoundFalloffObject* compound, double* dependencyResults) {
 }
 
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    PyObject* object = compoundFalloffType->tp_new(type, args, kwargs);
+    PyObject* object = compoundClass.allocate(type, args, kwargs);
     if (object == nullptr) return nullptr;
     ReshapeFalloffObject* falloff = self(object);
-    falloff->base.table = &reshapeFalloffTable;
     falloff->falloff = nullptr;
     falloff->outputMin = falloff->outputMax = falloff->factor = 0.0;
     return object;
@@ -53,10 +49,7 @@ int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
         !kv::toDouble(bound[2], outMax))
         return -1;
     PyObject* child = bound[0];
-    if (!PyObject_TypeCheck(child, falloffType)) {
-        kv::raiseArgumentType("falloff", falloffType, child);
-        return -1;
-    }
+    if (!compoundClass.checkFalloff("falloff", child)) return -1;
     ReshapeFalloffObject* falloff = self(object);
     Py_XSETREF(falloff->falloff, Py_NewRef(child));
     falloff->outputMin = outMin;
@@ -69,7 +62,7 @@ int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
 }
 
 using References =
-    falloff_node::HeldReferences<ReshapeFalloffObject, &compoundFalloffType,
+    falloff_node::HeldReferences<ReshapeFalloffObject, &compoundClass.baseType,
                                  &ReshapeFalloffObject::falloff>;
 
 // The node: a falloff and the new range in, the reshaped falloff out.
@@ -88,20 +81,12 @@ const PyMethodDef* const nodeMethods =
 
 bool startUp(PyObject* module) {
     kv::Sibling falloffCore(falloff_core::kModule);
-    const CompoundFalloffTable* baseTable = nullptr;
-    if (!kv::bindType<CompoundFalloffObject>(falloffCore, "CompoundFalloff", compoundFalloffType,
-                                             baseTable) ||
-        !falloff_core::bindFalloff(falloffCore, falloffType))
-        return false;
-    reshapeFalloffTable = *baseTable;
-    reshapeFalloffTable.getDependencies =
+    if (!compoundClass.define(falloffCore, reshapeFalloffType, construct, initialise)) return false;
+    compoundClass.table.getDependencies =
         falloff_node::singleDependency<ReshapeFalloffObject, &ReshapeFalloffObject::falloff>;
-    reshapeFalloffTable.evaluate = evaluate;
-    reshapeFalloffType.tp_base = compoundFalloffType;
-    reshapeFalloffType.tp_new = construct;
-    reshapeFalloffType.tp_init = initialise;
+    compoundClass.table.evaluate = evaluate;
     References::install(reshapeFalloffType);
-    if (!kv::publishType(module, &reshapeFalloffType, "ReshapeFalloff", &reshapeFalloffTable))
+    if (!kv::publishType(module, &reshapeFalloffType, "ReshapeFalloff", &compoundClass.table))
         return false;
     return kv::publishNodeClass(module, {.name = "ReshapeFalloffNode",
                                          .label = "Reshape Falloff",

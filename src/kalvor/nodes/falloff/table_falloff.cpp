@@ -8,13 +8,11 @@ namespace kalvor::table_falloff {
 namespace {
 
 using falloff_core::BaseFalloffObject;
-using falloff_core::BaseFalloffTable;
 
 PyTypeObject tableFalloffType =
     kv::makeType(kv::qualified<kModule, "TableFalloff">, sizeof(TableFalloffObject),
                  Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
-PyTypeObject* baseFalloffType = nullptr;
-BaseFalloffTable tableFalloffTable{};
+falloff_core::LeafClass leaf;
 core_lists::ListClass<double> doubleList;
 
 kv::Constant all{kv::intern<"All">};
@@ -55,10 +53,9 @@ double evaluate(BaseFalloffObject* falloff, void*, std::int64_t index) {
 }
 
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    PyObject* object = baseFalloffType->tp_new(type, args, kwargs);
+    PyObject* object = leaf.allocate(type, args, kwargs);
     if (object == nullptr) return nullptr;
     TableFalloffObject* falloff = self(object);
-    falloff->base.table = &tableFalloffTable;
     falloff->strengths = nullptr;
     falloff->length = 0;
     falloff->fallback = 0.0;
@@ -88,7 +85,7 @@ int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
 }
 
 using References =
-    falloff_node::HeldReferences<TableFalloffObject, &baseFalloffType,
+    falloff_node::HeldReferences<TableFalloffObject, &leaf.baseType,
                                  &TableFalloffObject::strengths>;
 
 // The node: a list of strengths and a hidden fallback in [0, 1], the falloff out.
@@ -108,18 +105,11 @@ const PyMethodDef* const nodeMethods =
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&all})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
-    const BaseFalloffTable* baseTable = nullptr;
-    if (!kv::bindType<BaseFalloffObject>(falloffCore, "BaseFalloff", baseFalloffType, baseTable))
-        return false;
+    if (!leaf.define(falloffCore, tableFalloffType, evaluate, construct, initialise)) return false;
     kv::Sibling coreLists(core_lists::kModule);
     if (!doubleList.bind(coreLists, "DoubleList")) return false;
-    tableFalloffTable = *baseTable;
-    tableFalloffTable.evaluate = evaluate;
-    tableFalloffType.tp_base = baseFalloffType;
-    tableFalloffType.tp_new = construct;
-    tableFalloffType.tp_init = initialise;
     References::install(tableFalloffType);
-    if (!kv::publishType(module, &tableFalloffType, "TableFalloff", &tableFalloffTable)) return false;
+    if (!kv::publishType(module, &tableFalloffType, "TableFalloff", &leaf.table)) return false;
     return kv::publishNodeClass(module, {.name = "TableFalloffNode",
                                          .label = "Table Falloff",
                                          .methods = nodeMethods});

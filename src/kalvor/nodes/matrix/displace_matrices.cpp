@@ -9,6 +9,7 @@
 #include "kalvor/data_structures/lists/core_lists.hpp"
 #include "kalvor/nodes/vectorization.hpp"
 #include "kit/kit.hpp"
+#include "kit/node_draw.hpp"
 
 namespace kalvor::displace_matrices {
 namespace {
@@ -104,15 +105,7 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 }
 
 PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref message = kv::Ref::steal(PyObject_GetAttr(node, errorMessageName.get()));
-    if (!message) return nullptr;
-    int empty = PyObject_RichCompareBool(message.get(), noMessage.get(), Py_EQ);
-    if (empty < 0) return nullptr;
-    if (empty) return kv::newNone();
-    kv::Ref noArguments = kv::Ref::steal(PyTuple_New(0));
-    if (!call(layout, "label", noArguments.get(), {{"text", message.get()}, {"icon", "ERROR"}}))
-        return nullptr;
-    return kv::newNone();
+    return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
 // One row of the advanced panel: a label, the mode's buttons and, when given, the pivot toggle.

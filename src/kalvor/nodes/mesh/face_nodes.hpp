@@ -10,6 +10,7 @@
 #include "kalvor/data_structures/lists/core_lists.hpp"
 #include "kalvor/data_structures/lists/polygon_index_list.hpp"
 #include "kit/kit.hpp"
+#include "kit/node_draw.hpp"
 
 #include <array>
 #include <cstdint>
@@ -86,17 +87,13 @@ inline Polygons* polygonArgument(PyObject* value, const char* name) {
 namespace names {
 inline kv::Constant errorMessage{kv::intern<"errorMessage">};
 inline kv::Constant getMaxIndex{kv::intern<"getMaxIndex">};
-inline kv::Constant label{kv::intern<"label">};
-inline kv::Constant text{kv::intern<"text">};
-inline kv::Constant icon{kv::intern<"icon">};
-inline kv::Constant errorIcon{kv::intern<"ERROR">};
 inline kv::Constant noMessage{kv::intern<"">};
 inline kv::Constant invalidIndices{kv::intern<"Invalid polygon indices">};
 }  // namespace names
 
 inline bool makeConstants() {
-    return kv::makeConstants({&names::errorMessage, &names::getMaxIndex, &names::label, &names::text,
-                              &names::icon, &names::errorIcon, &names::noMessage, &names::invalidIndices});
+    return kv::makeConstants({&names::errorMessage, &names::getMaxIndex,
+                              &names::noMessage, &names::invalidIndices});
 }
 
 inline bool setMessage(PyObject* node, const kv::Constant& message) {
@@ -199,22 +196,8 @@ PyObject* create(PyObject* node, PyObject*) {
     return kv::newNone();
 }
 
-// The message, if there is one, as a label with the error icon.
 inline PyObject* draw(PyObject* node, PyObject* layout) {
-    kv::Ref message = kv::Ref::steal(PyObject_GetAttr(node, names::errorMessage.get()));
-    if (!message) return nullptr;
-    int empty = PyObject_RichCompareBool(message.get(), names::noMessage.get(), Py_EQ);
-    if (empty != 0) return empty < 0 ? nullptr : kv::newNone();
-    kv::Ref label = kv::Ref::steal(PyObject_GetAttr(layout, names::label.get()));
-    kv::Ref keywords = kv::Ref::steal(PyDict_New());
-    kv::Ref noArguments = kv::Ref::steal(PyTuple_New(0));
-    // By keyword: the host's label takes no positional text.
-    if (!label || !keywords || !noArguments ||
-        PyDict_SetItem(keywords.get(), names::text.get(), message.get()) < 0 ||
-        PyDict_SetItem(keywords.get(), names::icon.get(), names::errorIcon.get()) < 0)
-        return nullptr;
-    kv::Ref drawn = kv::Ref::steal(PyObject_Call(label.get(), noArguments.get(), keywords.get()));
-    return drawn ? kv::newNone() : nullptr;
+    return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
 using Execute = PyObject*(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);

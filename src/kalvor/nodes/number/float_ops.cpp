@@ -4,6 +4,7 @@
 
 #include "kalvor/nodes/number/float_ops/list_routines.hpp"
 #include "kalvor/nodes/number/float_ops/node.hpp"
+#include "kalvor/nodes/operation_texts.hpp"
 
 namespace kalvor::float_ops {
 namespace {
@@ -32,7 +33,7 @@ void prepareOperation() {
     operationTable.setup = setup;
     operationType.tp_new = construct;
     operationType.tp_dealloc = release;
-    operationType.tp_getset = operationTexts;
+    operationType.tp_getset = operation_texts::getters<OperationObject>;
     operationType.tp_methods = operationMethods;
 }
 

@@ -6,6 +6,7 @@
 #include "kalvor/data_structures/lists/core_lists.hpp"
 #include "kalvor/math/conversion.hpp"
 #include "kit/kit.hpp"
+#include "kit/node_draw.hpp"
 
 namespace kalvor::displace_vectors {
 namespace {
@@ -190,17 +191,7 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 }
 
 PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref message = kv::Ref::steal(PyObject_GetAttr(node, errorMessageName.get()));
-    if (!message) return nullptr;
-    int empty = PyObject_RichCompareBool(message.get(), noMessage.get(), Py_EQ);
-    if (empty < 0) return nullptr;
-    if (empty) return kv::newNone();
-    kv::Ref label = kv::Ref::steal(PyObject_GetAttrString(layout, "label"));
-    kv::Ref options = kv::makeKeywords({{"text", message.get()}, {"icon", "ERROR"}});
-    kv::Ref noArguments = kv::Ref::steal(PyTuple_New(0));
-    if (!label || !options || !noArguments) return nullptr;
-    kv::Ref drawn = kv::Ref::steal(PyObject_Call(label.get(), noArguments.get(), options.get()));
-    return drawn ? kv::newNone() : nullptr;
+    return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
 PyMethodDef nodeMethods[] = {

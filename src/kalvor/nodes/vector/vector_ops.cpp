@@ -1,16 +1,17 @@
 // kalvor.nodes.vector.vector_ops: the table of eleven vector operations, applied natively to vector
 // lists, and the vector operations node that selects one of them.
 #include "kalvor/nodes/vector/vector_ops/node.hpp"
+#include "kalvor/nodes/operation_texts.hpp"
 
 namespace kalvor::vector_ops {
 namespace {
 
 bool makeNames() {
     return kv::makeConstants({&names::operation, &names::inputs, &names::outputs, &names::dataType,
-                              &names::type, &names::label, &names::expression, &names::errorMessage,
+                              &names::type, &names::label, &names::expression,
                               &names::lower, &names::input, &names::output, &names::newSocketEffect,
-                              &names::prop, &names::text, &names::icon, &names::separator,
-                              &names::empty, &names::error, &names::floatList, &names::vectorList});
+                              &names::prop, &names::text, &names::separator,
+                              &names::empty, &names::floatList, &names::vectorList});
 }
 
 bool publishOperation(PyObject* module) {
@@ -18,7 +19,7 @@ bool publishOperation(PyObject* module) {
     operationType.tp_new = constructOperation;
     operationType.tp_dealloc = releaseOperation;
     operationType.tp_methods = operationMethods;
-    operationType.tp_getset = operationTexts;
+    operationType.tp_getset = operation_texts::getters<OperationObject>;
     return kv::publishType(module, &operationType, "Operation", &operationTable);
 }
 

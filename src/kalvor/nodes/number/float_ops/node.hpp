@@ -2,6 +2,7 @@
 // lines: the operation's single-value line, or a guarded call of its list routine.
 #pragma once
 #include "kalvor/nodes/number/float_ops/state.hpp"
+#include "kit/node_draw.hpp"
 
 namespace kalvor::float_ops {
 
@@ -97,20 +98,7 @@ inline PyObject* draw(PyObject* node, PyObject* layout) {
     if (!prop || !args || !keywords || PyDict_SetItem(keywords.get(), names::text.get(), names::empty.get()) < 0)
         return nullptr;
     if (!kv::Ref::steal(PyObject_Call(prop.get(), args.get(), keywords.get()))) return nullptr;
-    kv::Ref message = kv::Ref::steal(PyObject_GetAttr(node, names::errorMessage.get()));
-    if (!message) return nullptr;
-    int shown = PyObject_RichCompareBool(message.get(), names::empty.get(), Py_NE);
-    if (shown < 0) return nullptr;
-    if (shown == 0) return kv::newNone();
-    kv::Ref label = kv::Ref::steal(PyObject_GetAttr(layout, names::label.get()));
-    kv::Ref none = kv::Ref::steal(PyTuple_New(0));
-    kv::Ref labelKeywords = kv::Ref::steal(PyDict_New());
-    if (!label || !none || !labelKeywords ||
-        PyDict_SetItem(labelKeywords.get(), names::text.get(), message.get()) < 0 ||
-        PyDict_SetItem(labelKeywords.get(), names::icon.get(), names::error.get()) < 0)
-        return nullptr;
-    if (!kv::Ref::steal(PyObject_Call(label.get(), none.get(), labelKeywords.get()))) return nullptr;
-    return kv::newNone();
+    return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
 inline PyObject* drawLabel(PyObject* node, PyObject*) {
@@ -150,12 +138,7 @@ inline PyObject* nextLine(PyObject* node, int& step) {
         }
         return Py_NewRef(expression);
     }
-    case 1: return PyUnicode_FromString("    self.errorMessage = ''");
-    case 2: return PyUnicode_FromString(signature.callLine);
-    case 3: return PyUnicode_FromString("except Exception as e:");
-    case 4: return PyUnicode_FromString("    self.errorMessage = str(e)");
-    case 5: return PyUnicode_FromString("    result = self.outputs[0].getDefaultValue()");
-    default: return nullptr;
+    default: return kv::guardedCallLine(line, signature.callLine);
     }
 }
 

@@ -65,18 +65,4 @@ inline kv::Ref newOperation(const Row& row, UntypedFunction function) {
     return object;
 }
 
-template <PyObject* OperationObject::*Field>
-PyObject* getText(PyObject* object, void*) {
-    PyObject* text = asOperation(object)->*Field;
-    return Py_NewRef(text != nullptr ? text : Py_None);
-}
-
-inline PyGetSetDef operationTexts[] = {
-    {"name", getText<&OperationObject::name>, nullptr, nullptr, nullptr},
-    {"label", getText<&OperationObject::label>, nullptr, nullptr, nullptr},
-    {"type", getText<&OperationObject::type>, nullptr, nullptr, nullptr},
-    {"expression", getText<&OperationObject::expression>, nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
-};
-
 }  // namespace kalvor::float_ops

@@ -38,13 +38,10 @@ inline kv::Constant inputs{kv::intern<"inputs">};
 inline kv::Constant outputs{kv::intern<"outputs">};
 inline kv::Constant dataType{kv::intern<"dataType">};
 inline kv::Constant floatList{kv::intern<"Float List">};
-inline kv::Constant errorMessage{kv::intern<"errorMessage">};
 inline kv::Constant empty{kv::intern<"">};
 inline kv::Constant prop{kv::intern<"prop">};
 inline kv::Constant label{kv::intern<"label">};
 inline kv::Constant text{kv::intern<"text">};
-inline kv::Constant icon{kv::intern<"icon">};
-inline kv::Constant error{kv::intern<"ERROR">};
 inline kv::Constant input{kv::intern<"input">};
 inline kv::Constant output{kv::intern<"output">};
 inline kv::Constant newSocketEffect{kv::intern<"newSocketEffect">};
@@ -55,9 +52,9 @@ inline kv::Constant right{kv::intern<"_execute_A_B_Right">};
 
 inline bool makeConstants() {
     return kv::makeConstants({&orderedDict, &autoSelectVectorization, &names::operation, &names::inputs,
-                              &names::outputs, &names::dataType, &names::floatList, &names::errorMessage,
-                              &names::empty, &names::prop, &names::label, &names::text, &names::icon,
-                              &names::error, &names::input, &names::output, &names::newSocketEffect,
+                              &names::outputs, &names::dataType, &names::floatList,
+                              &names::empty, &names::prop, &names::label, &names::text,
+                              &names::input, &names::output, &names::newSocketEffect,
                               &names::both, &names::left, &names::right});
 }
 

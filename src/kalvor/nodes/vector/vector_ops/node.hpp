@@ -2,6 +2,7 @@
 // it hands to the tree's program.
 #pragma once
 #include "kalvor/nodes/vector/vector_ops/records.hpp"
+#include "kit/node_draw.hpp"
 
 namespace kalvor::vector_ops {
 
@@ -35,17 +36,14 @@ inline kv::Constant dataType{kv::intern<"dataType">};
 inline kv::Constant type{kv::intern<"type">};
 inline kv::Constant label{kv::intern<"label">};
 inline kv::Constant expression{kv::intern<"expression">};
-inline kv::Constant errorMessage{kv::intern<"errorMessage">};
 inline kv::Constant lower{kv::intern<"lower">};
 inline kv::Constant input{kv::intern<"input">};
 inline kv::Constant output{kv::intern<"output">};
 inline kv::Constant newSocketEffect{kv::intern<"newSocketEffect">};
 inline kv::Constant prop{kv::intern<"prop">};
 inline kv::Constant text{kv::intern<"text">};
-inline kv::Constant icon{kv::intern<"icon">};
 inline kv::Constant separator{kv::intern<"_">};
 inline kv::Constant empty{kv::intern<"">};
-inline kv::Constant error{kv::intern<"ERROR">};
 inline kv::Constant floatList{kv::intern<"Float List">};
 inline kv::Constant vectorList{kv::intern<"Vector List">};
 }  // namespace names
@@ -213,18 +211,7 @@ inline PyObject* draw(PyObject* node, PyObject* layout) {
     kv::Ref propArgs = kv::Ref::steal(PyTuple_Pack(2, node, names::operation.get()));
     if (!callWithKeywords(prop.get(), propArgs.get(), {{names::text.get(), names::empty.get()}}))
         return nullptr;
-    kv::Ref message = attribute(node, names::errorMessage);
-    if (!message) return nullptr;
-    int silent = PyObject_RichCompareBool(message.get(), names::empty.get(), Py_EQ);
-    if (silent < 0) return nullptr;
-    if (!silent) {
-        kv::Ref labelCall = attribute(layout, names::label);
-        kv::Ref noArgs = kv::Ref::steal(PyTuple_New(0));
-        if (!callWithKeywords(labelCall.get(), noArgs.get(),
-                              {{names::text.get(), message.get()}, {names::icon.get(), names::error.get()}}))
-            return nullptr;
-    }
-    return kv::newNone();
+    return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
 inline PyObject* drawLabel(PyObject* node, PyObject*) { return operationText(node, names::label).release(); }
@@ -256,14 +243,9 @@ inline PyObject* nextLine(PyObject* node, int& step) {
     int line = step & ((1 << kLineBits) - 1);
     const char* call = kCallLines[step >> kLineBits].second;
     ++step;
-    switch (line) {
-    case 1: return PyUnicode_FromString("    self.errorMessage = ''");
-    case 2: return PyUnicode_FromString(call);
-    case 3: return PyUnicode_FromString("except Exception as e:");
-    case 4: return PyUnicode_FromString("    self.errorMessage = str(e)");
-    case 5: return PyUnicode_FromString("    result = self.outputs[0].getDefaultValue()");
-    default: step = kDone; return nullptr;
-    }
+    PyObject* text = kv::guardedCallLine(line, call);
+    if (text == nullptr && !PyErr_Occurred()) step = kDone;
+    return text;
 }
 
 inline PyObject* getExecutionCode(PyObject* node, PyObject*) { return kv::lazyLines(node, nextLine); }

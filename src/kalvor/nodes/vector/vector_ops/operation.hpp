@@ -218,20 +218,6 @@ inline PyMethodDef operationMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-template <PyObject* OperationObject::*Field>
-PyObject* getText(PyObject* self, void*) {
-    PyObject* text = record(self)->*Field;
-    return Py_NewRef(text != nullptr ? text : Py_None);
-}
-
-inline PyGetSetDef operationTexts[] = {
-    {"name", getText<&OperationObject::name>, nullptr, nullptr, nullptr},
-    {"label", getText<&OperationObject::label>, nullptr, nullptr, nullptr},
-    {"type", getText<&OperationObject::type>, nullptr, nullptr, nullptr},
-    {"expression", getText<&OperationObject::expression>, nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
-};
-
 // A record of None texts and no function, as Operation() makes it from Python.
 inline PyObject* constructOperation(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     if (PyTuple_GET_SIZE(args) > 0 || (kwargs != nullptr && PyDict_GET_SIZE(kwargs) > 0))
