@@ -40,7 +40,8 @@ bool sources(LinearLoftObject* self, PyObject* a, PyObject* b, Vector3*& first, 
     for (PyObject* source : {a, b}) {
         Vector3DList* list = expect<Vector3DList>(source, vectorLists.type);
         if (list == nullptr) return false;
-        if (list->length < self->splineSamples) return kv::raise(PyExc_ValueError, "source too short"), false;
+        if (list->length < self->splineSamples)
+            return kv::raise(PyExc_ValueError, "source too short"), false;
     }
     first = reinterpret_cast<Vector3DList*>(a)->data;
     second = reinterpret_cast<Vector3DList*>(b)->data;

@@ -6,7 +6,6 @@
 #include "kalvor/algorithms/mesh_generation/loft/grid.hpp"
 #include "kalvor/algorithms/mesh_generation/loft/splines.hpp"
 
-#include <cmath>
 
 namespace kalvor::loft {
 
@@ -37,7 +36,9 @@ inline SurfaceSettings surfaceSettings(const SmoothLoftObject* self) {
             self->uniformResolution};
 }
 
-inline PyObject* raiseFloatDivision() { return kv::raise(PyExc_ZeroDivisionError, "float division by zero"); }
+inline PyObject* raiseFloatDivision() {
+    return kv::raise(PyExc_ZeroDivisionError, "float division by zero");
+}
 
 // Row `index` of every input spline into points[0 .. n − 1]: at index/R on a cyclic spline,
 // index/(R − 1) on an open one, in single precision. Each item is tested as it is reached, so a
@@ -51,7 +52,8 @@ inline PyObject* surfacePoints(const SurfaceSettings& s, PyObject* const* spline
     for (Py_ssize_t k = 0; k < n; ++k) {
         PyObject* item = splines[k];
         if (item == Py_None) return kv::raise(PyExc_ValueError, "splines[%zd] is None", k);
-        if (!PyObject_TypeCheck(item, bound.splineType)) return kv::raiseCannotConvert(item, bound.splineType);
+        if (!PyObject_TypeCheck(item, bound.splineType))
+            return kv::raiseCannotConvert(item, bound.splineType);
         auto* spline = reinterpret_cast<SplineObject*>(item);
         if (s.splineDistribution == Distribution::uniform && !hasUniformTable(spline)) return nullptr;
         evaluationOf(spline, s.splineDistribution)(spline, spline->cyclic ? tCyclic : tNormal, points + k);
@@ -163,15 +165,9 @@ inline PyObject* pySmoothValidate(PyObject* object, PyObject*) {
     if (self->splineSamples < 2) self->splineSamples = 2;
     if (self->surfaceSamples < 2) self->surfaceSamples = 2;
     if (self->uniformResolution < 2) self->uniformResolution = 2;
-    if (std::isnan(self->start) || std::isnan(self->end)) Py_RETURN_FALSE;
-    if (distributionOf(self->splineDistributionType) == Distribution::other ||
-        distributionOf(self->surfaceDistributionType) == Distribution::other)
-        Py_RETURN_FALSE;
-    kv::Ref splines = takeSplines(self->splines);
-    if (!splines) return nullptr;
-    if (PyTuple_GET_SIZE(splines.get()) < 2) Py_RETURN_FALSE;
-    int valid = allEvaluable(splines.get());
-    return valid < 0 ? nullptr : PyBool_FromLong(valid);
+    bool known = distributionOf(self->splineDistributionType) != Distribution::other &&
+                 distributionOf(self->surfaceDistributionType) != Distribution::other;
+    return validateSplines(self->start, self->end, known, self->splines);
 }
 
 inline PyObject* pySmoothCalcVertices(PyObject* object, PyObject*) {
@@ -202,8 +198,8 @@ inline PyMethodDef smoothLoftMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-using SmoothLife =
-    Life<Smooth, SmoothLoftTable, &Smooth::splines, &Smooth::splineDistributionType, &Smooth::surfaceDistributionType>;
+using SmoothLife = Life<Smooth, SmoothLoftTable, &Smooth::splines, &Smooth::splineDistributionType,
+                        &Smooth::surfaceDistributionType>;
 
 inline void fillSmoothTable(SmoothLoftTable& t) {
     t.createSurfaceSpline = createSurfaceSpline;
@@ -212,9 +208,7 @@ inline void fillSmoothTable(SmoothLoftTable& t) {
 
 inline bool publishSmoothLoft(PyObject* module) {
     fillSmoothTable(smoothLoftTable);
-    SmoothLife::fill(smoothLoftType, &smoothLoftTable);
-    smoothLoftType.tp_getset = smoothLoftAttributes;
-    smoothLoftType.tp_methods = smoothLoftMethods;
+    SmoothLife::fill(smoothLoftType, &smoothLoftTable, smoothLoftAttributes, smoothLoftMethods);
     return kv::publishType(module, &smoothLoftType, "SmoothLoft", &smoothLoftTable);
 }
 
