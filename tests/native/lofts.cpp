@@ -3,6 +3,8 @@
 #include "kalvor/algorithms/mesh_generation/loft.hpp"
 #include "kvtest.hpp"
 
+#include <algorithm>
+
 namespace kvtest {
 namespace {
 
@@ -10,21 +12,31 @@ using namespace kalvor;
 using core_lists::Vector3DList;
 using loft::LinearLoftObject;
 using loft::LinearLoftTable;
+using loft::SmoothLoftObject;
+using loft::SmoothLoftTable;
+using cubic_spline::CubicSplineObject;
 using spline_core::SplineObject;
 
 PyTypeObject* linearLoftType = nullptr;
 const LinearLoftTable* linearLoftTable = nullptr;
 PyTypeObject* splineType = nullptr;
 const spline_core::SplineTable* splineTable = nullptr;
+PyTypeObject* smoothLoftType = nullptr;
+const SmoothLoftTable* smoothLoftTable = nullptr;
+PyTypeObject* cubicType = nullptr;
+const cubic_spline::CubicSplineTable* cubicTable = nullptr;
 core_lists::ListClass<Vector3> vectorLists;
 
 bool bind() {
     kv::Sibling loftModule(loft::kModule);
     kv::Sibling splineCore(spline_core::kModule);
+    kv::Sibling cubicSpline(cubic_spline::kModule);
     kv::Sibling coreLists(core_lists::kModule);
     return vectorLists.bind(coreLists, "Vector3DList") &&
            kv::bindType<SplineObject>(splineCore, "Spline", splineType, splineTable) &&
-           kv::bindType<LinearLoftObject>(loftModule, "LinearLoft", linearLoftType, linearLoftTable);
+           kv::bindType<CubicSplineObject>(cubicSpline, "CubicSpline", cubicType, cubicTable) &&
+           kv::bindType<LinearLoftObject>(loftModule, "LinearLoft", linearLoftType, linearLoftTable) &&
+           kv::bindType<SmoothLoftObject>(loftModule, "SmoothLoft", smoothLoftType, smoothLoftTable);
 }
 
 // A new list of `lines` lines of the loft's splineSamples points, or null.
@@ -40,7 +52,8 @@ bool sources(LinearLoftObject* self, PyObject* a, PyObject* b, Vector3*& first, 
     for (PyObject* source : {a, b}) {
         Vector3DList* list = expect<Vector3DList>(source, vectorLists.type);
         if (list == nullptr) return false;
-        if (list->length < self->splineSamples) return kv::raise(PyExc_ValueError, "source too short"), false;
+        if (list->length < self->splineSamples)
+            return kv::raise(PyExc_ValueError, "source too short"), false;
     }
     first = reinterpret_cast<Vector3DList*>(a)->data;
     second = reinterpret_cast<Vector3DList*>(b)->data;
@@ -85,10 +98,43 @@ PyObject* writeSubdivisionLinesCall(PyObject*, PyObject* const* args, Py_ssize_t
     return target.release();
 }
 
+// A new list of `count` zero points.
+kv::Ref zeros(Py_ssize_t count) {
+    kv::Ref list = kv::Ref::steal(reinterpret_cast<PyObject*>(vectorLists.create(count)));
+    if (list) std::fill_n(dataOf(list), count, Vector3{0.0f, 0.0f, 0.0f});
+    return list;
+}
+
+// smoothCreateSurfaceSpline(loft, index): one point per item of the loft's list.
+PyObject* createSurfaceSplineCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs != 2) return kv::raise(PyExc_TypeError, "usage: smoothCreateSurfaceSpline(loft, index)");
+    auto* self = expect<SmoothLoftObject>(args[0], smoothLoftType);
+    float index;
+    if (self == nullptr || !kv::toFloat(args[1], index)) return nullptr;
+    kv::Ref target = zeros(PyList_Check(self->splines) ? PyList_GET_SIZE(self->splines) : 0);
+    if (!target || !kv::Ref::steal(smoothLoftTable->createSurfaceSpline(self, index, dataOf(target))))
+        return nullptr;
+    return target.release();
+}
+
+// smoothSampleSurfaceSpline(loft, cubicSpline): the loft's surfaceSamples points.
+PyObject* sampleSurfaceSplineCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs != 2) return kv::raise(PyExc_TypeError, "usage: smoothSampleSurfaceSpline(loft, spline)");
+    auto* self = expect<SmoothLoftObject>(args[0], smoothLoftType);
+    auto* spline = self ? expect<CubicSplineObject>(args[1], cubicType) : nullptr;
+    if (spline == nullptr) return nullptr;
+    kv::Ref target = zeros(self->surfaceSamples < 0 ? 0 : self->surfaceSamples);
+    if (!target || !kv::Ref::steal(smoothLoftTable->sampleSurfaceSpline(self, spline, dataOf(target))))
+        return nullptr;
+    return target.release();
+}
+
 PyMethodDef methods[] = {
     {"linearWriteSplineLine", kv::method(writeSplineLineCall), METH_FASTCALL, nullptr},
     {"linearWriteMixedLine", kv::method(writeMixedLineCall), METH_FASTCALL, nullptr},
     {"linearWriteSubdivisionLines", kv::method(writeSubdivisionLinesCall), METH_FASTCALL, nullptr},
+    {"smoothCreateSurfaceSpline", kv::method(createSurfaceSplineCall), METH_FASTCALL, nullptr},
+    {"smoothSampleSurfaceSpline", kv::method(sampleSurfaceSplineCall), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

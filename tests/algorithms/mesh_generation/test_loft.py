@@ -13,22 +13,17 @@ import pytest
 
 import _kvtest
 from floattools import f32
+from lofttools import F, array, linear, record_grid
 from kalvor.algorithms.mesh_generation import grid, loft
-from kalvor.algorithms.mesh_generation.loft import LinearLoft, allSplinesCyclic
+from kalvor.algorithms.mesh_generation.loft import LinearLoft, SmoothLoft, allSplinesCyclic
 from kalvor.data_structures.lists.core_lists import Vector3DList
 from kalvor.data_structures.splines.cubic_spline import CubicSpline
 from kalvor.data_structures.splines.linear_spline import LinearSpline
 from kalvor.data_structures.splines.spline_core import Spline
 from kalvor.utils.lists import findListSegment
 
-F = numpy.float32
 NAN = float("nan")
 
-
-def linear(values, cyclic=False, cls=LinearSpline):
-    s = cls(Vector3DList.fromValues(values))
-    s.cyclic = cyclic
-    return s
 
 
 def bent(k, cyclic=False):
@@ -48,9 +43,6 @@ def make(splines, samples=4, subdivisions=1, start=0.0, end=1.0, cyclic=False,
     lf.distributionType, lf.uniformResolution = distribution, resolution
     return lf
 
-
-def array(vectors):
-    return numpy.frombuffer(vectors.getMemoryView(), dtype=F).reshape(-1, 3).copy()
 
 
 def lines(vectors, samples):
@@ -205,8 +197,9 @@ class TestAttributes:
             delattr(lf, name)
         assert getattr(lf, name) == before
 
-    def test_a_cycle_through_the_list_is_collected(self):
-        class Collected(LinearLoft):
+    @pytest.mark.parametrize("cls", [LinearLoft, SmoothLoft])
+    def test_a_cycle_through_the_list_is_collected(self, cls):
+        class Collected(cls):
             pass
 
         lf = Collected()
@@ -590,21 +583,9 @@ class TestUniformOverrides:
         assert len(lf.calcVertices()) == 6
 
 
-class Recorder:
-    def __init__(self):
-        self.calls = []
-
-    def __call__(self, *args, **kwargs):
-        self.calls.append((args, kwargs))
-        return self
-
-
 @pytest.fixture
 def recorded(monkeypatch):
-    edges, polygons = Recorder(), Recorder()
-    monkeypatch.setattr(grid, "quadEdges", edges)
-    monkeypatch.setattr(grid, "quadPolygons", polygons)
-    return edges, polygons
+    return record_grid(monkeypatch)
 
 
 class TestGridCalls:

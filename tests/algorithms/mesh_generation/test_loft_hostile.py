@@ -7,7 +7,7 @@ import random
 
 import pytest
 
-from kalvor.algorithms.mesh_generation.loft import LinearLoft
+from kalvor.algorithms.mesh_generation.loft import LinearLoft, SmoothLoft
 from kalvor.data_structures.lists.core_lists import Vector3DList
 from kalvor.data_structures.splines.cubic_spline import CubicSpline
 from kalvor.data_structures.splines.linear_spline import LinearSpline
@@ -35,13 +35,16 @@ class Clearing(LinearSpline):
 
 
 class Rewriting(LinearSpline):
+    """Grows every count and spoils every other attribute of the loft being computed."""
+
     def ensureUniformConverter(self, resolution):
         lf = CURRENT[0]
-        lf.splineSamples, lf.start, lf.end = 10 ** 5, 0.9, 0.1
-        lf.distributionType, lf.splines = "X", [self] * 7
-        for name in ("subdivisions", "surfaceSamples"):
+        for name, value in (("splineSamples", 100), ("subdivisions", 100), ("surfaceSamples", 100),
+                            ("start", 0.9), ("end", 0.1), ("distributionType", "X"),
+                            ("splineDistributionType", "X"), ("surfaceDistributionType", "X")):
             if hasattr(lf, name):
-                setattr(lf, name, 10 ** 5)
+                setattr(lf, name, value)
+        lf.splines = [self] * 7
         LinearSpline.ensureUniformConverter(self, resolution)
 
 
@@ -92,6 +95,10 @@ def randomise(lf, rng):
     lf.start, lf.end, lf.cyclic = rng.choice(RANGE), rng.choice(RANGE), rng.random() < 0.5
     if isinstance(lf, LinearLoft):
         lf.subdivisions, lf.distributionType = rng.choice(NUMBERS), rng.choice(TYPES)
+    else:
+        lf.surfaceSamples, lf.smoothness = rng.choice(NUMBERS), rng.choice(RANGE + [-2.0])
+        lf.splineDistributionType = rng.choice(TYPES)
+        lf.surfaceDistributionType = rng.choice(TYPES)
 
 
 def attributes(lf):
@@ -114,14 +121,17 @@ def run(lf, validated):
     before = attributes(lf)
     vertices = attempt(lf.calcVertices)
     unchanged = attributes(lf) == before
-    params = attempt(lf.getGridParameters)
-    if vertices is not None and params is not None and unchanged and attributes(lf) == before:
-        assert len(vertices) == params["xDivisions"] * params["yDivisions"]
+    if isinstance(lf, LinearLoft):
+        params = attempt(lf.getGridParameters)
+        if vertices is not None and params is not None and unchanged and attributes(lf) == before:
+            assert len(vertices) == params["xDivisions"] * params["yDivisions"]
+    elif vertices is not None and unchanged:
+        assert len(vertices) == lf.splineSamples * lf.surfaceSamples
     attempt(lf.calcEdgeIndices)
     attempt(lf.calcPolygonIndices)
 
 
-@pytest.mark.parametrize("cls", [LinearLoft])
+@pytest.mark.parametrize("cls", [LinearLoft, SmoothLoft])
 @pytest.mark.parametrize("seed", range(6))
 def test_random_lofts(cls, seed, unraisable):
     rng = random.Random(seed)

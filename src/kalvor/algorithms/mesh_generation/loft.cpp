@@ -2,6 +2,7 @@
 #include "kalvor/algorithms/mesh_generation/loft.hpp"
 
 #include "kalvor/algorithms/mesh_generation/loft/linear.hpp"
+#include "kalvor/algorithms/mesh_generation/loft/smooth.hpp"
 
 #include <string_view>
 
@@ -43,7 +44,8 @@ bool importGrid(PyObject* module) {
 }
 
 bool startUp(PyObject* module) {
-    return names.make() && bindSiblings() && publishLinearLoft(module) && importGrid(module) &&
+    return names.make() && bindSiblings() && publishLinearLoft(module) && publishSmoothLoft(module) &&
+           importGrid(module) &&
            PyModule_AddFunctions(module, functions) == 0;
 }
 

@@ -6,7 +6,8 @@
 // joinVertical the last vertex of every row to its first; a joined seam is never stored twice.
 //
 // The native operations write into caller storage and check nothing: a line holds splineSamples
-// points and `target` of writeSubdivisionLines room for subdivisions lines.
+// points, `target` of writeSubdivisionLines room for subdivisions lines, a cross-section buffer one
+// point per input spline and a smooth loft's output surfaceSamples points.
 #pragma once
 #include "kalvor/data_structures/splines/cubic_spline.hpp"
 
@@ -18,6 +19,7 @@ using cubic_spline::CubicSplineObject;
 using spline_core::SplineObject;
 
 struct LinearLoftObject;
+struct SmoothLoftObject;
 
 struct LinearLoftTable {
     // The spline sampled over its whole range by distributionType; None or the error marker.
@@ -43,6 +45,31 @@ struct LinearLoftObject {
     float end;
     bool cyclic;
     PyObject* distributionType;
+    int uniformResolution;
+};
+
+struct SmoothLoftTable {
+    // One point per input spline for row `index` into _surfaceSplinePoints; None or the error marker.
+    PyObject* (*createSurfaceSpline)(SmoothLoftObject* self, float index, Vector3* _surfaceSplinePoints);
+    // surfaceSamples points of the cross-section curve into `output`; None or the error marker.
+    PyObject* (*sampleSurfaceSpline)(SmoothLoftObject* self, CubicSplineObject* spline, Vector3* output);
+
+    static constexpr const char* kSlotNames[] = {"createSurfaceSpline", "sampleSurfaceSpline"};
+};
+
+// Held fields as in LinearLoftObject.
+struct SmoothLoftObject {
+    PyObject_HEAD
+    const SmoothLoftTable* table;
+    PyObject* splines;
+    int splineSamples;
+    int surfaceSamples;
+    float start;
+    float end;
+    float smoothness;
+    bool cyclic;
+    PyObject* splineDistributionType;
+    PyObject* surfaceDistributionType;
     int uniformResolution;
 };
 

@@ -153,12 +153,14 @@ struct Life {
         Py_TYPE(object)->tp_free(object);
     }
 
-    static void fill(PyTypeObject& type, const Table* own) {
+    static void fill(PyTypeObject& type, const Table* own, PyGetSetDef* attributes, PyMethodDef* methods) {
         table = own;
         type.tp_new = construct;
         type.tp_traverse = traverse;
         type.tp_clear = clear;
         type.tp_dealloc = release;
+        type.tp_getset = attributes;
+        type.tp_methods = methods;
     }
 
     static inline const Table* table = nullptr;

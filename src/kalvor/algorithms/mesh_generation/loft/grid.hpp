@@ -11,10 +11,12 @@ inline PyObject* gridParameters(long long xDivisions, long long yDivisions, bool
     if (!parameters) return nullptr;
     kv::Ref x = kv::Ref::steal(PyLong_FromLongLong(xDivisions));
     kv::Ref y = kv::Ref::steal(PyLong_FromLongLong(yDivisions));
+    PyObject* horizontal = joinHorizontal ? Py_True : Py_False;
+    PyObject* vertical = joinVertical ? Py_True : Py_False;
     if (!x || !y || PyDict_SetItem(parameters.get(), names.xDivisions.get(), x.get()) < 0 ||
         PyDict_SetItem(parameters.get(), names.yDivisions.get(), y.get()) < 0 ||
-        PyDict_SetItem(parameters.get(), names.joinHorizontal.get(), joinHorizontal ? Py_True : Py_False) < 0 ||
-        PyDict_SetItem(parameters.get(), names.joinVertical.get(), joinVertical ? Py_True : Py_False) < 0)
+        PyDict_SetItem(parameters.get(), names.joinHorizontal.get(), horizontal) < 0 ||
+        PyDict_SetItem(parameters.get(), names.joinVertical.get(), vertical) < 0)
         return nullptr;
     return parameters.release();
 }

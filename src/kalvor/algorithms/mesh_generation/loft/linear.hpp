@@ -6,7 +6,6 @@
 #include "kalvor/algorithms/mesh_generation/loft/grid.hpp"
 #include "kalvor/algorithms/mesh_generation/loft/splines.hpp"
 
-#include <cmath>
 #include <initializer_list>
 
 namespace kalvor::loft {
@@ -110,7 +109,8 @@ inline void locate(LinearPlan& plan) {
 
 // The same through the object form, ([i0, i1], factor).
 inline bool locateByObject(LinearPlan& plan) {
-    for (auto [parameter, segment] : {std::pair{plan.start, &plan.first}, std::pair{plan.end, &plan.last}}) {
+    for (auto [parameter, segment] :
+         {std::pair{plan.start, &plan.first}, std::pair{plan.end, &plan.last}}) {
         kv::Ref found = kv::Ref::steal(bound.findListSegment(plan.count(), plan.cyclic, parameter));
         if (!found) return false;
         PyObject* indices = PyTuple_Check(found.get()) && PyTuple_GET_SIZE(found.get()) == 2
@@ -218,13 +218,8 @@ inline PyObject* pyValidate(PyObject* object, PyObject*) {
     if (self->splineSamples < 2) self->splineSamples = 2;
     if (self->subdivisions < 0) self->subdivisions = 0;
     if (self->uniformResolution < 2) self->uniformResolution = 2;
-    if (std::isnan(self->start) || std::isnan(self->end)) Py_RETURN_FALSE;
-    if (distributionOf(self->distributionType) == Distribution::other) Py_RETURN_FALSE;
-    kv::Ref splines = takeSplines(self->splines);
-    if (!splines) return nullptr;
-    if (PyTuple_GET_SIZE(splines.get()) < 2) Py_RETURN_FALSE;
-    int valid = allEvaluable(splines.get());
-    return valid < 0 ? nullptr : PyBool_FromLong(valid);
+    bool known = distributionOf(self->distributionType) != Distribution::other;
+    return validateSplines(self->start, self->end, known, self->splines);
 }
 
 inline PyObject* pyCalcVertices(PyObject* object, PyObject*) {
@@ -277,9 +272,7 @@ inline void fillLinearTable(LinearLoftTable& t) {
 
 inline bool publishLinearLoft(PyObject* module) {
     fillLinearTable(linearLoftTable);
-    LinearLife::fill(linearLoftType, &linearLoftTable);
-    linearLoftType.tp_getset = linearLoftAttributes;
-    linearLoftType.tp_methods = linearLoftMethods;
+    LinearLife::fill(linearLoftType, &linearLoftTable, linearLoftAttributes, linearLoftMethods);
     return kv::publishType(module, &linearLoftType, "LinearLoft", &linearLoftTable);
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 #include "kalvor/algorithms/mesh_generation/loft/state.hpp"
 
+#include <cmath>
+
 namespace kalvor::loft {
 
 enum class Distribution { resolution, uniform, other };
@@ -111,6 +113,17 @@ inline void normaliseRange(float& start, float& end) {
     auto clamped = [](float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); };
     start = clamped(lo);
     end = clamped(hi);
+}
+
+// validate's tests once its stores are made: a NaN range (the clamp lets it through), an unknown
+// distribution, fewer than 2 splines, an item that is not an evaluable Spline. None raises TypeError.
+inline PyObject* validateSplines(float start, float end, bool distributionsKnown, PyObject* splines) {
+    if (std::isnan(start) || std::isnan(end) || !distributionsKnown) Py_RETURN_FALSE;
+    kv::Ref held = takeSplines(splines);
+    if (!held) return nullptr;
+    if (PyTuple_GET_SIZE(held.get()) < 2) Py_RETURN_FALSE;
+    int valid = allEvaluable(held.get());
+    return valid < 0 ? nullptr : PyBool_FromLong(valid);
 }
 
 inline bool inRange(float start, float end) { return 0.0f <= start && start <= end && end <= 1.0f; }

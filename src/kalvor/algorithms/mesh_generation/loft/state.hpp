@@ -36,14 +36,15 @@ struct Names {
     kv::Constant yDivisions{kv::intern<"yDivisions">};
     kv::Constant joinHorizontal{kv::intern<"joinHorizontal">};
     kv::Constant joinVertical{kv::intern<"joinVertical">};
-    kv::Constant resolution{kv::intern<"RESOLUTION">};
-    kv::Constant uniform{kv::intern<"UNIFORM">};
+    kv::Constant points{kv::intern<"points">};
+    kv::Constant leftHandles{kv::intern<"leftHandles">};
+    kv::Constant rightHandles{kv::intern<"rightHandles">};
     kv::Constant noArguments{kv::emptyTuple};
 
     bool make() {
         return kv::makeConstants({&isEvaluable, &cyclic, &getGridParameters, &quadEdges, &quadPolygons,
                                   &xDivisions, &yDivisions, &joinHorizontal, &joinVertical,
-                                  &resolution, &uniform, &noArguments});
+                                  &points, &leftHandles, &rightHandles, &noArguments});
     }
 };
 inline Names names;
