@@ -204,8 +204,7 @@ def held_call():
 
 @pytest.mark.parametrize("make", [Claims, held_call])
 def test_a_call_attribute_is_enough(make):
-    function = make()
-    assert type(PyInterpolation(function)) is PyInterpolation
+    assert type(PyInterpolation(make())) is PyInterpolation
 
 
 def raises(x):

@@ -201,13 +201,13 @@ def test_keyword_arguments_and_argument_messages_name_the_class():
     (lambda: lib.SinInterpolationCore(None), lib.SinInterpolationCore),  # reports, gives 0
 ])
 def test_classes_without_parameters_ignore_arguments(unraisable, build, plain):
-    given, bare = build(), plain()
-    assert type(given) is type(bare)
-    assert _kvtest.curveClamped(given) == _kvtest.curveClamped(bare)
     def values(curve):
         # float.hex: the native call does not clamp, and NaN outside the range must compare equal
         return [(curve(x).hex(), native(curve, x).hex()) for x in (-0.5, 0.1, 0.45, 0.9, 1.5)]
 
+    given, bare = build(), plain()
+    assert type(given) is type(bare)
+    assert _kvtest.curveClamped(given) == _kvtest.curveClamped(bare)
     with unraisable():
         assert values(given) == values(bare)
 
