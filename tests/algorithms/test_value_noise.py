@@ -235,21 +235,40 @@ class Weird:
     __rmul__ = __mul__
 
 
-@pytest.mark.parametrize("value", [Weird("text"), Weird(None), Weird(2**80), Weird([1, 2]),
-                                   Weird(Weird(1.0))])
-def test_odd_numbers_raise(value):
-    for position in range(7):
-        arguments = [1, 2, 3.0, 1.0, 1.0, 3, 0.5]
-        arguments[position] = value
-        for form in (valueNoiseForNodes, valueNoiseVectorForNodes):
-            if form is valueNoiseVectorForNodes and position == 4:
-                arguments[4] = (value, value, value)
-            try:
-                form(*arguments)
-            except (TypeError, OverflowError, ValueError):
-                pass
+ODD = {"text": Weird("text"), "None": Weird(None), "huge": Weird(2**80), "list": Weird([1, 2]),
+       "nested": Weird(Weird(1.0))}
+NODE_ARGUMENTS = ["seed", "nodeSeed", "evolution", "speed", "amplitude", "octaves", "persistance"]
+FORMS = [valueNoiseForNodes, valueNoiseVectorForNodes]
+
+
+def node_call(form, position, value):
+    arguments = [1, 2, 3.0, 1.0, (1.0, 1.0, 1.0) if form is valueNoiseVectorForNodes else 1.0, 3, 0.5]
+    arguments[position] = (value,) * 3 if form is valueNoiseVectorForNodes and position == 4 else value
+    return form(*arguments)
+
+
+# A seed's product that is a huge integer is still a number: the two calls that succeed are below.
+@pytest.mark.parametrize("form", FORMS, ids=lambda f: f.__name__)
+@pytest.mark.parametrize("name, position", [
+    (name, position) for name in ODD for position in range(7) if not (name == "huge" and position < 2)],
+    ids=lambda v: v if isinstance(v, str) else NODE_ARGUMENTS[v])
+def test_odd_numbers_raise(form, name, position):
+    with pytest.raises(TypeError):
+        node_call(form, position, ODD[name])
+
+
+@pytest.mark.parametrize("name", list(ODD))
+def test_odd_octave_counts_raise(name):
     with pytest.raises((TypeError, OverflowError)):
-        valueNoise1D(0.5, 0.5, value)
+        valueNoise1D(0.5, 0.5, ODD[name])
+
+
+@pytest.mark.parametrize("position, noise_position", [
+    (0, 3.0 * 1.0 / 20 + 2**80 + 2 * 3424536),
+    (1, 3.0 * 1.0 / 20 + 1 * 545621 + 2**80),
+])
+def test_a_seed_product_that_is_a_huge_integer_is_used(position, noise_position):
+    assert node_call(valueNoiseForNodes, position, ODD["huge"]) == valueNoise1D(noise_position, 0.5, 3)
 
 
 def test_amplitude_indexing_may_run_code():

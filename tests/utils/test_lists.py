@@ -37,6 +37,14 @@ def test_nan_takes_the_end_branch(cyclic, indices):
     assert findListSegment(5, cyclic, F32_NAN) == (indices, 1.0)
 
 
+def test_a_nan_product_floors_to_zero():
+    # 0 · -inf: the NaN reaches the floor instead of the end branch
+    indices, factor = findListSegment(0, True, -math.inf)
+    assert indices == [0, 0] and math.isnan(factor)
+    indices, factor = _kvtest.findListSegment_LowLevel(0, True, -math.inf)
+    assert indices == (0, 0) and math.isnan(factor)
+
+
 def test_keywords_and_truth_of_cyclic():
     assert findListSegment(parameter=0.9, cyclic=[1], amount=4) == ([3, 0], 0.5999999046325684)
 

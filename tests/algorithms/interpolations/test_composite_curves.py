@@ -191,8 +191,20 @@ class Claims:
     __call__ = 5
 
 
-def test_a_call_attribute_is_enough():
-    PyInterpolation(Claims())
+class Holder:
+    pass
+
+
+def held_call():
+    # An attribute of the instance only: the object is still not callable by the interpreter.
+    holder = Holder()
+    holder.__call__ = abs
+    return holder
+
+
+@pytest.mark.parametrize("make", [Claims, held_call])
+def test_a_call_attribute_is_enough(make):
+    assert type(PyInterpolation(make())) is PyInterpolation
 
 
 def raises(x):

@@ -194,10 +194,22 @@ def test_keyword_arguments_and_argument_messages_name_the_class():
         lib.BackOut()
 
 
-@pytest.mark.parametrize("build", [lambda: lib.SinIn(5), lambda: lib.CircularOut("x"),
-                                   lambda: lib.Linear(1, 2, k=3), lambda: lib.SinInterpolationCore(None)])
-def test_classes_without_parameters_ignore_arguments(build):
-    build()
+@pytest.mark.parametrize("build, plain", [
+    (lambda: lib.SinIn(5), lib.SinIn),
+    (lambda: lib.CircularOut("x"), lib.CircularOut),
+    (lambda: lib.Linear(1, 2, k=3), lib.Linear),
+    (lambda: lib.SinInterpolationCore(None), lib.SinInterpolationCore),  # reports, gives 0
+])
+def test_classes_without_parameters_ignore_arguments(unraisable, build, plain):
+    def values(curve):
+        # float.hex: the native call does not clamp, and NaN outside the range must compare equal
+        return [(curve(x).hex(), native(curve, x).hex()) for x in (-0.5, 0.1, 0.45, 0.9, 1.5)]
+
+    given, bare = build(), plain()
+    assert type(given) is type(bare)
+    assert _kvtest.curveClamped(given) == _kvtest.curveClamped(bare)
+    with unraisable():
+        assert values(given) == values(bare)
 
 
 @pytest.mark.parametrize("exponent", [0, -4, 1, 1.9])

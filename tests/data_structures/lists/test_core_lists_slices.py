@@ -216,6 +216,30 @@ class TestListsChangedByPythonCode:
             lst[::-2] = [self.clearing(lst, 9.0), 8, 7]
         assert list(lst) == []
 
+    # The last value shortens the list to `kept` before its position (4, or 1 going back) is written.
+    @pytest.mark.parametrize("step, kept, error, result", [
+        (2, 5, None, [7, 1, 8, 3, 9]),
+        (2, 4, IndexError, [7, 1, 8, 3]),  # exactly the position about to be written
+        (2, 3, IndexError, [7, 1, 8]),
+        (-2, 2, None, [0, 9]),
+        (-2, 1, IndexError, [0]),
+    ])
+    def test_extended_assignment_rechecks_each_position(self, step, kept, error, result):
+        lst = FloatList.fromValues(range(6))
+
+        class Shortening:
+            def __float__(self):
+                del lst[kept:]
+                return 9.0
+
+        values = [7, 8, Shortening()]
+        if error:
+            with pytest.raises(error):
+                lst[::step] = values
+        else:
+            lst[::step] = values
+        assert list(lst) == result
+
     @pytest.mark.parametrize("key", [lambda b: slice(b, None), lambda b: slice(None, None, b)])
     def test_a_bound_that_clears_the_list(self, key):
         reference, lst = list(BASE), base()

@@ -2,6 +2,7 @@
 whose overridden operations change them while a bundle is appended."""
 
 import gc
+import weakref
 
 import pytest
 
@@ -291,5 +292,7 @@ def test_cycles_are_collected():
     b = Sub(v)
     v.owner = b
     b.me = b
+    probes = [weakref.ref(v), weakref.ref(b)]
     del v, b
     gc.collect()
+    assert [probe() for probe in probes] == [None, None]

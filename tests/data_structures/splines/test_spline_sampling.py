@@ -1,6 +1,7 @@
 """Evaluation at a parameter and sampling over a range, plain and uniform, from Python and through
 the native samplers."""
 
+import numpy
 import pytest
 
 import _kvtest
@@ -84,6 +85,27 @@ class TestSamples:
         with pytest.raises(error, match=message) as caught:
             spline(values).getSamples(*args)
         assert type(caught.value) is error
+
+    @pytest.mark.parametrize("amount, start, end, i", [
+        (3, 0.1, 0.9, 1),  # 0.49999997, not 0.5
+        (5, 0.1, 0.9, 2),
+        (7, 0.2, 0.7, 4),
+        (4, 0.3, 0.1, 3),
+        (11, 0.05, 0.95, 2),
+        (11, 0.05, 0.95, 9),
+        (6, 0.9, 0.15, 5),
+        (9, 0.33, 0.66, 6),
+        (10, 0.1, 0.7, 6),
+        (10, 0.1, 0.7, 0),
+        (2, 0.25, 0.75, 1),
+    ])
+    def test_sample_parameters_are_single_precision_steps(self, amount, start, end, i):
+        # On a unit line the sample is its parameter: step and sum each rounded to single precision.
+        single = numpy.float32
+        step = (single(end) - single(start)) / single(amount - 1)
+        t = min(max(single(start) + single(i) * step, single(0)), single(1))
+        sample = spline(((0, 0, 0), (1, 0, 0))).getSamples(amount, start, end)[i]
+        assert tuple(sample) == (float(t), 0.0, 0.0)
 
     def test_accumulated_steps_never_leave_the_range(self):
         samples = spline(LINE).getSamples(1001, 0.1, 0.9)

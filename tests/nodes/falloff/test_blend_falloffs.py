@@ -174,10 +174,19 @@ class TestSubclasses:
         assert probe() is None
 
     def test_a_long_chain_is_released(self):
-        falloff = U(0.5)
+        class Leaf(U):
+            pass
+
+        # The innermost link outlives the chain if any link keeps its first operand, the shared
+        # one if any keeps its second.
+        innermost, shared = Leaf(0.5), Leaf(1)
+        probes = [weakref.ref(innermost), weakref.ref(shared)]
+        falloff = innermost
         for _ in range(200000):
-            falloff = MultiplyFalloffs(falloff, U(1))
-        del falloff
+            falloff = MultiplyFalloffs(falloff, shared)
+        del falloff, innermost, shared
+        gc.collect()
+        assert [probe() for probe in probes] == [None, None]
 
 
 def test_module_tables():

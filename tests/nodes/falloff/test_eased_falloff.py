@@ -158,10 +158,22 @@ class TestReferences:
         assert probe() is None
 
     def test_a_long_chain_is_released(self):
-        falloff = UniformFalloff(0.5)
+        class Leaf(UniformFalloff):
+            pass
+
+        class Curve(Linear):
+            pass
+
+        # The innermost link outlives the chain if any link keeps its falloff, the shared curve if
+        # any keeps its curve.
+        innermost, shared = Leaf(0.5), Curve()
+        probes = [weakref.ref(innermost), weakref.ref(shared)]
+        falloff = innermost
         for _ in range(200000):
-            falloff = EasedFalloff(falloff, Linear())
-        del falloff
+            falloff = EasedFalloff(falloff, shared)
+        del falloff, innermost, shared
+        gc.collect()
+        assert [probe() for probe in probes] == [None, None]
 
     def test_subclass_skipping_init_cannot_be_evaluated(self):
         class Skipping(EasedFalloff):

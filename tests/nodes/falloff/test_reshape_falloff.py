@@ -98,12 +98,19 @@ class TestReferences:
         assert probe() is None
 
     def test_a_long_chain_is_released_and_refused_by_the_evaluator(self):
-        falloff = UniformFalloff(0.5)
+        class Leaf(UniformFalloff):
+            pass
+
+        innermost = Leaf(0.5)
+        probe = weakref.ref(innermost)
+        falloff = innermost
         for _ in range(200000):
             falloff = ReshapeFalloff(falloff, 0, 1)
         with pytest.raises(RecursionError):
             evaluation.FalloffEvaluator.create(falloff, "Location")
-        del falloff
+        del falloff, innermost
+        gc.collect()
+        assert probe() is None
 
     def test_subclass_skipping_init_cannot_be_evaluated(self):
         class Skipping(ReshapeFalloff):

@@ -57,6 +57,17 @@ def points(lst):
     return [tuple(v) for v in lst]
 
 
+def snapshot(value):
+    """The contents of a result or of its inputs, comparable after the lists change."""
+    if value is None:
+        return None
+    if isinstance(value, tuple):
+        return tuple(snapshot(v) for v in value)
+    if isinstance(value, PolygonIndexList):
+        return fields(value)
+    return type(value), value.getMemoryView().tolist()
+
+
 def translations(*offsets):
     return Matrix4x4List.fromValues([Matrix.Translation(o) for o in offsets])
 
@@ -192,10 +203,19 @@ class TestArguments:
 
     @pytest.mark.parametrize("kind", NODES, ids=repr)
     def test_keywords(self, kind):
-        lst, polygons = vertices(), PolygonIndexList.fromValues([(0, 1, 2, 3)])
-        values = (lst, polygons) + kind.rest(polygons)
-        kind.function(**dict(zip(kind.names, values)))
-        kind.cls().execute(**dict(zip(("vertices", "polygons", "matrices"), values)))
+        def outcome(call, names, keywords):
+            # Fresh inputs each time: transform faces moves the vertices it is given.
+            values = (vertices(SQUARE + [(5, 5, 1), (6, 5, 1), (6, 6, 1)]),
+                      PolygonIndexList.fromValues([(0, 1, 2, 3), (4, 5, 6)]))
+            if kind.matrices:
+                values += (translations((1, 0, 0), (0, 0, 2)),)
+            # Keywords in reverse order: they bind by name, not by place.
+            result = call(**dict(reversed(list(zip(names, values))))) if keywords else call(*values)
+            return snapshot(result), snapshot(values)
+
+        for call, names in [(kind.function, kind.names),
+                            (kind.cls().execute, ("vertices", "polygons", "matrices"))]:
+            assert outcome(call, names, True) == outcome(call, names, False)
 
     @pytest.mark.parametrize("kind", NODES, ids=repr)
     @pytest.mark.parametrize("shape", ["fewer", "more", "unknown keyword", "twice"])
