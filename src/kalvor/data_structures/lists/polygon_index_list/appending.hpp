@@ -40,13 +40,14 @@ inline bool convertIndex(UIntegerList* list, PyObject* item, Index& out) {
     return static_cast<bool>(kv::Ref::steal(uintegerList.table->tryConversion(list, item, &out)));
 }
 
-// Every item of `value`, in iteration order, as a UIntegerList stores it.
+// Every item of `value`, in iteration order, as a UIntegerList stores it. The length hint may lie,
+// so only a cheap part of it is reserved; the rest grows as items arrive.
 inline bool collectIterated(UIntegerList* list, PyObject* value, std::vector<Index>& out) {
     kv::Ref iterator = kv::Ref::steal(PyObject_GetIter(value));
     if (!iterator) return false;
     Py_ssize_t hint = PyObject_LengthHint(value, 0);
     if (hint < 0) return false;
-    out.reserve(static_cast<std::size_t>(hint));
+    kv::reserveClaimed(out, hint);
     while (kv::Ref item = kv::Ref::steal(PyIter_Next(iterator.get()))) {
         Index converted;
         if (!convertIndex(list, item.get(), converted)) return false;
