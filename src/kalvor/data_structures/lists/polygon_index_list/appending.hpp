@@ -65,7 +65,7 @@ inline PyObject* pyAppend(PyObject* self, PyObject* value) { return append(asLis
 
 inline PyObject* append(Self* self, PyObject* value, bool skipOverride) {
     if (!skipOverride)
-        if (auto result = overridden(self, names::append, pyAppend, value)) return *result;
+        if (auto result = overridden(self, names::append, kv::method<pyAppend>(), value)) return *result;
     int valid = validity(value);
     if (valid <= 0) return valid < 0 ? nullptr : raiseCannotAppend();
     std::vector<Index> converted;
@@ -81,7 +81,7 @@ inline PyObject* pyExtend(PyObject* self, PyObject* values) { return extend(asLi
 // Polygon by polygon through append (overrides honoured): the ones before a failure stay.
 inline PyObject* extend(Self* self, PyObject* values, bool skipOverride) {
     if (!skipOverride)
-        if (auto result = overridden(self, names::extend, pyExtend, values)) return *result;
+        if (auto result = overridden(self, names::extend, kv::method<pyExtend>(), values)) return *result;
     if (isList(values)) return table.extend_SameType(self, asList(values));
     kv::Ref iterator = kv::Ref::steal(PyObject_GetIter(values));
     if (!iterator) return nullptr;
