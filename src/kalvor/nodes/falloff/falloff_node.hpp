@@ -51,7 +51,7 @@ struct HeldReferences {
     // Falloffs nest without limit: the trashcan keeps releasing a long chain off the C stack.
     static void release(PyObject* object) {
         PyObject_GC_UnTrack(object);
-        Py_TRASHCAN_BEGIN(object, release);
+        Py_TRASHCAN_BEGIN(object, kv::slot<release>());  // the slot as installed
         clear(object);
         (*base)->tp_dealloc(object);
         Py_TRASHCAN_END;

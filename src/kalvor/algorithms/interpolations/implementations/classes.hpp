@@ -115,7 +115,7 @@ void releasePlain(PyObject* object) {
 template <class Layout>
 void releaseCollected(PyObject* object) {
     PyObject_GC_UnTrack(object);
-    Py_TRASHCAN_BEGIN(object, releaseCollected<Layout>)
+    Py_TRASHCAN_BEGIN(object, kv::slot<releaseCollected<Layout>>())  // the slot as installed
     releaseReferences<Layout>(object);
     Py_TYPE(object)->tp_free(object);
     Py_TRASHCAN_END
