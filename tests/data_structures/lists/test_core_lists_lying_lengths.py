@@ -4,23 +4,14 @@ was to change is left as it was."""
 
 import pytest
 
+import liars
 from kalvor.data_structures.lists.core_lists import DoubleList, EdgeIndicesList, Vector3DList
 
 LIES = {"2**62": 2 ** 62, "2**31-1": 2 ** 31 - 1, "-1": -1, "2**64": 2 ** 64}
 
 
 def lying(length, items=(1.0, 2.0, 3.0)):
-    class Liar:
-        def __len__(self):
-            return length
-
-        def __iter__(self):
-            return iter(items)
-
-        def __getitem__(self, i):
-            return items[i]
-
-    return Liar()
+    return liars.lying(length, items)
 
 
 def target():

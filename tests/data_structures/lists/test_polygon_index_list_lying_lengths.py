@@ -8,26 +8,11 @@ import pytest
 
 from kalvor.data_structures.lists.polygon_index_list import PolygonIndexList
 
+from liars import lying
 from polygontools import A, B, C, layout, make
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HUGE, LARGE, NEGATIVE, UNFIT = 2 ** 62, 2 ** 31 - 1, -1, 2 ** 64
-
-
-def lying(length, items=(1, 2, 3)):
-    """A polygon whose len() answers `length` while it yields and indexes only `items`."""
-
-    class Liar:
-        def __len__(self):
-            return length
-
-        def __iter__(self):
-            return iter(items)
-
-        def __getitem__(self, i):
-            return items[i]
-
-    return Liar()
 
 
 def hinting(hint, items=(A, B)):
@@ -110,7 +95,8 @@ def test_lying_lengths_under_a_limited_address_space(limited, name, length):
         import sys
         sys.path[:0] = {[HERE, os.path.dirname(os.path.dirname(HERE))]!r}
         from polygontools import A, B, C, layout, make
-        from test_polygon_index_list_lying_lengths import OPERATIONS, lying
+        from liars import lying
+        from test_polygon_index_list_lying_lengths import OPERATIONS
         l = make(A, B, C)
         before = layout(l)
         try:
