@@ -48,3 +48,21 @@ def run_isolated(source):
 @pytest.fixture
 def isolated():
     return run_isolated
+
+
+# The sanitizer reserves more address space for its shadow memory than any useful limit allows.
+SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
+
+
+@pytest.fixture
+def limited():
+    """Runs source in a fresh interpreter whose address space is limited to `gib` GiB after start-up,
+    as a host under memory pressure has; returns the completed process. Skipped under the sanitizer."""
+    if SANITIZED:
+        pytest.skip("the sanitizer reserves more address space than the limit allows")
+
+    def run(source, gib=3):
+        limit = "import resource\nresource.setrlimit(resource.RLIMIT_AS, ({} << 30, resource.RLIM_INFINITY))\n"
+        return run_isolated(limit.format(gib) + textwrap.dedent(source))
+
+    return run

@@ -70,8 +70,8 @@ PyObject* sumThroughBuffers(PyObject*, PyObject* const* args, Py_ssize_t nargs) 
 }
 
 PyMethodDef methods[] = {
-    {"sumThroughViews", kv::method(sumThroughViews), METH_FASTCALL, nullptr},
-    {"sumThroughBuffers", kv::method(sumThroughBuffers), METH_FASTCALL, nullptr},
+    {"sumThroughViews", kv::method<sumThroughViews>(), METH_FASTCALL, nullptr},
+    {"sumThroughBuffers", kv::method<sumThroughBuffers>(), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -57,10 +57,10 @@ inline PyTypeObject* lineIteratorType() {
         PyTypeObject made = makeType("kalvor.LineIterator", sizeof(LineIterator),
                                      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC);
         made.tp_iter = PyObject_SelfIter;
-        made.tp_iternext = nextOf;
-        made.tp_traverse = traverseLines;
-        made.tp_clear = clearLines;
-        made.tp_dealloc = releaseLines;
+        made.tp_iternext = kv::slot<nextOf>();
+        made.tp_traverse = kv::slot<traverseLines>();
+        made.tp_clear = kv::slot<clearLines>();
+        made.tp_dealloc = kv::slot<releaseLines>();
         return made;
     }();
     if (!(type.tp_flags & Py_TPFLAGS_READY) && PyType_Ready(&type) < 0) return nullptr;

@@ -3,34 +3,34 @@
 // name, unless that is the class's own built-in method bound to this very instance. Instances
 // without a dictionary skip the look-up, so native callers pay one type test.
 #pragma once
-#include "kit/errors.hpp"
-#include "kit/ref.hpp"
-
 #include <optional>
 #include <type_traits>
+
+#include "kit/boundary.hpp"
+#include "kit/errors.hpp"
+#include "kit/ref.hpp"
 
 namespace kv {
 
 // nullopt: no override, run the native body. Otherwise the override's result (null on error).
 // `call` receives the attribute found and makes the call; its arguments are built only then.
 template <class Call>
-    requires std::is_invocable_r_v<PyObject*, Call, PyObject*>
-std::optional<PyObject*> runOverride(PyObject* self, PyObject* name, PyCFunction own, Call&& call) {
+requires std::is_invocable_r_v<PyObject*, Call, PyObject*> std::optional<PyObject*> runOverride(
+    PyObject* self, PyObject* name, Method own, Call&& call) {
     if (Py_TYPE(self)->tp_dictoffset == 0) return std::nullopt;
     Ref attribute = Ref::steal(PyObject_GetAttr(self, name));
     if (!attribute) return nullptr;
-    if (PyCFunction_Check(attribute.get()) && PyCFunction_GET_FUNCTION(attribute.get()) == own &&
+    if (PyCFunction_Check(attribute.get()) && PyCFunction_GET_FUNCTION(attribute.get()) == own.function &&
         PyCFunction_GET_SELF(attribute.get()) == self)
         return std::nullopt;
     return call(attribute.get());
 }
 
-inline std::optional<PyObject*> runOverride(PyObject* self, PyObject* name, PyCFunction own) {
+inline std::optional<PyObject*> runOverride(PyObject* self, PyObject* name, Method own) {
     return runOverride(self, name, own, [](PyObject* f) { return PyObject_CallNoArgs(f); });
 }
 
-inline std::optional<PyObject*> runOverride(PyObject* self, PyObject* name, PyCFunction own,
-                                            PyObject* argument) {
+inline std::optional<PyObject*> runOverride(PyObject* self, PyObject* name, Method own, PyObject* argument) {
     return runOverride(self, name, own,
                        [argument](PyObject* f) { return PyObject_CallOneArg(f, argument); });
 }
@@ -47,9 +47,8 @@ inline Ref overrideArgument(int value) { return Ref::steal(PyLong_FromLong(value
 // The rule for operations with native arguments (numbers, objects), converted only when an
 // override is found: runOverrideWith(self, name, own, index, value).
 template <class... Args>
-    requires(sizeof...(Args) > 0)
-std::optional<PyObject*> runOverrideWith(PyObject* self, PyObject* name, PyCFunction own,
-                                         Args... args) {
+requires(sizeof...(Args) > 0) std::optional<PyObject*> runOverrideWith(PyObject* self, PyObject* name,
+                                                                       Method own, Args... args) {
     return runOverride(self, name, own, [&](PyObject* f) -> PyObject* {
         Ref converted[] = {overrideArgument(args)...};
         PyObject* objects[sizeof...(Args)];

@@ -1,7 +1,9 @@
 // Static type objects built from C++: zeroed, named and sized here, their slots set by the module
 // before PyType_Ready.
+// The rule: every function the interpreter calls is bound as kv::method<f>() or kv::slot<f>()
+// (boundary.hpp), never as the bare function, so no C++ exception reaches the interpreter.
 #pragma once
-#include "kit/python.hpp"
+#include "kit/boundary.hpp"
 
 namespace kv {
 
@@ -15,11 +17,5 @@ inline PyTypeObject makeType(const char* name, Py_ssize_t basicSize,
 }
 
 inline PyObject* asObject(PyTypeObject* type) { return reinterpret_cast<PyObject*>(type); }
-
-// Method-table entries from C++ functions of any of the interpreter's calling conventions.
-template <class F>
-constexpr PyCFunction method(F* function) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
-}
 
 }  // namespace kv

@@ -170,10 +170,10 @@ PyObject* conversionDeclarations(PyObject*, PyObject*) {
 }
 
 const PyMethodDef methods[] = {
-    {"conversionTrySet", kv::method(trySet), METH_FASTCALL, nullptr},
-    {"conversionMake", kv::method(make), METH_FASTCALL, nullptr},
-    {"conversionByValue", kv::method(byValue), METH_FASTCALL, nullptr},
-    {"conversionDeclarations", conversionDeclarations, METH_NOARGS, nullptr},
+    {"conversionTrySet", kv::method<trySet>(), METH_FASTCALL, nullptr},
+    {"conversionMake", kv::method<make>(), METH_FASTCALL, nullptr},
+    {"conversionByValue", kv::method<byValue>(), METH_FASTCALL, nullptr},
+    {"conversionDeclarations", kv::method<conversionDeclarations>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -107,14 +107,14 @@ PyObject* declarationTexts(PyObject*, PyObject*) {
 }
 
 const PyMethodDef methods[] = {
-    {"rawListSlot", kv::method(rawListSlot), METH_FASTCALL, nullptr},
-    {"findListSegment_LowLevel", kv::method(findListSegmentLowLevel), METH_FASTCALL, nullptr},
-    {"findListSegmentNative", kv::method(findListSegmentNative), METH_FASTCALL, nullptr},
-    {"bindWrongDeclaration", bindWrongDeclaration, METH_NOARGS, nullptr},
-    {"bindMissingFunction", bindMissingFunction, METH_NOARGS, nullptr},
-    {"bindWrongSize", bindWrongSize, METH_NOARGS, nullptr},
-    {"declarationTexts", declarationTexts, METH_NOARGS, nullptr},
-    {"startWithPendingError", startWithPendingError, METH_NOARGS, nullptr},
+    {"rawListSlot", kv::method<rawListSlot>(), METH_FASTCALL, nullptr},
+    {"findListSegment_LowLevel", kv::method<findListSegmentLowLevel>(), METH_FASTCALL, nullptr},
+    {"findListSegmentNative", kv::method<findListSegmentNative>(), METH_FASTCALL, nullptr},
+    {"bindWrongDeclaration", kv::method<bindWrongDeclaration>(), METH_NOARGS, nullptr},
+    {"bindMissingFunction", kv::method<bindMissingFunction>(), METH_NOARGS, nullptr},
+    {"bindWrongSize", kv::method<bindWrongSize>(), METH_NOARGS, nullptr},
+    {"declarationTexts", kv::method<declarationTexts>(), METH_NOARGS, nullptr},
+    {"startWithPendingError", kv::method<startWithPendingError>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

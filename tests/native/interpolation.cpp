@@ -71,11 +71,11 @@ PyObject* updateCache(PyObject*, PyObject* value) {
 }
 
 const PyMethodDef methods[] = {
-    {"curveEvaluate", kv::method(evaluate), METH_FASTCALL, nullptr},
-    {"curveClamped", clamped, METH_O, nullptr},
-    {"bounceOut", kv::method(bounceOut), METH_FASTCALL, nullptr},
-    {"bounceTables", bounceTables, METH_O, nullptr},
-    {"updateCache", updateCache, METH_O, nullptr},
+    {"curveEvaluate", kv::method<evaluate>(), METH_FASTCALL, nullptr},
+    {"curveClamped", kv::method<clamped>(), METH_O, nullptr},
+    {"bounceOut", kv::method<bounceOut>(), METH_FASTCALL, nullptr},
+    {"bounceTables", kv::method<bounceTables>(), METH_O, nullptr},
+    {"updateCache", kv::method<updateCache>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -27,7 +27,7 @@ PyObject* evaluateWithoutElement(PyObject*, PyObject* const* args, Py_ssize_t na
 }
 
 const PyMethodDef methods[] = {
-    {"evaluateWithoutElement", kv::method(evaluateWithoutElement), METH_FASTCALL, nullptr},
+    {"evaluateWithoutElement", kv::method<evaluateWithoutElement>(), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -59,8 +59,8 @@ PyObject* reportingBuffer(PyObject*, PyObject* list) {
 }
 
 const PyMethodDef methods[] = {
-    {"reportingRawList", kv::method(reportingRawList), METH_FASTCALL, nullptr},
-    {"reportingBuffer", reportingBuffer, METH_O, nullptr},
+    {"reportingRawList", kv::method<reportingRawList>(), METH_FASTCALL, nullptr},
+    {"reportingBuffer", kv::method<reportingBuffer>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

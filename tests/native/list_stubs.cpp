@@ -62,9 +62,9 @@ PyObject* read(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 }
 
 const PyMethodDef methods[] = {
-    {"getSuggestedLength", getSuggestedLength, METH_O, nullptr},
-    {"viewGet", kv::method(get), METH_FASTCALL, nullptr},
-    {"viewRead", kv::method(read), METH_FASTCALL, nullptr},
+    {"getSuggestedLength", kv::method<getSuggestedLength>(), METH_O, nullptr},
+    {"viewGet", kv::method<get>(), METH_FASTCALL, nullptr},
+    {"viewRead", kv::method<read>(), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -115,9 +115,9 @@ PyObject* removeValuesInSlicePy(PyObject*, PyObject* const* args, Py_ssize_t nar
 }
 
 const PyMethodDef methods[] = {
-    {"predictSliceLength", kv::method(predictSliceLengthPy), METH_FASTCALL, nullptr},
-    {"getValuesInSlice", kv::method(getValuesInSlicePy), METH_FASTCALL, nullptr},
-    {"removeValuesInSlice", kv::method(removeValuesInSlicePy), METH_FASTCALL, nullptr},
+    {"predictSliceLength", kv::method<predictSliceLengthPy>(), METH_FASTCALL, nullptr},
+    {"getValuesInSlice", kv::method<getValuesInSlicePy>(), METH_FASTCALL, nullptr},
+    {"removeValuesInSlice", kv::method<removeValuesInSlicePy>(), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

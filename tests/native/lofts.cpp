@@ -130,11 +130,11 @@ PyObject* sampleSurfaceSplineCall(PyObject*, PyObject* const* args, Py_ssize_t n
 }
 
 PyMethodDef methods[] = {
-    {"linearWriteSplineLine", kv::method(writeSplineLineCall), METH_FASTCALL, nullptr},
-    {"linearWriteMixedLine", kv::method(writeMixedLineCall), METH_FASTCALL, nullptr},
-    {"linearWriteSubdivisionLines", kv::method(writeSubdivisionLinesCall), METH_FASTCALL, nullptr},
-    {"smoothCreateSurfaceSpline", kv::method(createSurfaceSplineCall), METH_FASTCALL, nullptr},
-    {"smoothSampleSurfaceSpline", kv::method(sampleSurfaceSplineCall), METH_FASTCALL, nullptr},
+    {"linearWriteSplineLine", kv::method<writeSplineLineCall>(), METH_FASTCALL, nullptr},
+    {"linearWriteMixedLine", kv::method<writeMixedLineCall>(), METH_FASTCALL, nullptr},
+    {"linearWriteSubdivisionLines", kv::method<writeSubdivisionLinesCall>(), METH_FASTCALL, nullptr},
+    {"smoothCreateSurfaceSpline", kv::method<createSurfaceSplineCall>(), METH_FASTCALL, nullptr},
+    {"smoothSampleSurfaceSpline", kv::method<sampleSurfaceSplineCall>(), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

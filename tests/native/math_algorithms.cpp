@@ -302,13 +302,13 @@ PyObject* builderFromRawListStubs(PyObject*, PyObject* const* args, Py_ssize_t n
 }
 
 const PyMethodDef methods[] = {
-    {"listMathDistanceSum", distanceSumCall, METH_O, nullptr},
-    {"listMathMix", kv::method(mixCall), METH_FASTCALL, nullptr},
-    {"listMathReduce", kv::method(reduceCall), METH_FASTCALL, nullptr},
-    {"listMathTransform", kv::method(transformCall), METH_FASTCALL, nullptr},
-    {"orientationMatrixToEuler", kv::method(matrixToEulerCall), METH_FASTCALL, nullptr},
-    {"builderFromSingleValues", kv::method(builderFromSingleValues), METH_FASTCALL, nullptr},
-    {"builderFromRawListStubs", kv::method(builderFromRawListStubs), METH_FASTCALL, nullptr},
+    {"listMathDistanceSum", kv::method<distanceSumCall>(), METH_O, nullptr},
+    {"listMathMix", kv::method<mixCall>(), METH_FASTCALL, nullptr},
+    {"listMathReduce", kv::method<reduceCall>(), METH_FASTCALL, nullptr},
+    {"listMathTransform", kv::method<transformCall>(), METH_FASTCALL, nullptr},
+    {"orientationMatrixToEuler", kv::method<matrixToEulerCall>(), METH_FASTCALL, nullptr},
+    {"builderFromSingleValues", kv::method<builderFromSingleValues>(), METH_FASTCALL, nullptr},
+    {"builderFromRawListStubs", kv::method<builderFromRawListStubs>(), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -404,10 +404,10 @@ PyObject* publishedForms(PyObject*, PyObject* module) {
 }
 
 const PyMethodDef methods[] = {
-    {"vectorCall", kv::method(vectorCall), METH_FASTCALL, nullptr},
-    {"matrixCall", kv::method(matrixCall), METH_FASTCALL, nullptr},
-    {"geometryCall", kv::method(geometryCall), METH_FASTCALL, nullptr},
-    {"publishedForms", publishedForms, METH_O, nullptr},
+    {"vectorCall", kv::method<vectorCall>(), METH_FASTCALL, nullptr},
+    {"matrixCall", kv::method<matrixCall>(), METH_FASTCALL, nullptr},
+    {"geometryCall", kv::method<geometryCall>(), METH_FASTCALL, nullptr},
+    {"publishedForms", kv::method<publishedForms>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

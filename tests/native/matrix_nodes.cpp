@@ -50,8 +50,8 @@ bool bind() {
 }
 
 const PyMethodDef methods[] = {
-    {"setFalloffEvaluatorCreate", setFalloffEvaluatorCreate, METH_O, nullptr},
-    {"transformerAllocatorWithoutRoom", transformerAllocatorWithoutRoom, METH_NOARGS, nullptr},
+    {"setFalloffEvaluatorCreate", kv::method<setFalloffEvaluatorCreate>(), METH_O, nullptr},
+    {"transformerAllocatorWithoutRoom", kv::method<transformerAllocatorWithoutRoom>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -57,17 +57,17 @@ PyObject* modeLabel(PyObject* node, PyObject*) {
 }
 
 const PyMethodDef modeMethods[] = {
-    {"create", kv::method(modeCreate), METH_NOARGS, nullptr},
-    {"getExecutionFunctionName", kv::method(modeFunctionName), METH_NOARGS, nullptr},
-    {"execute_One", kv::method(executeOne), METH_O, nullptr},
-    {"execute_Two", kv::method(executeTwo), METH_FASTCALL, nullptr},
-    {"whoAmI", kv::method(whoAmI), METH_NOARGS, nullptr},
-    {"drawLabel", kv::method(modeLabel), METH_NOARGS, nullptr},
+    {"create", kv::method<modeCreate>(), METH_NOARGS, nullptr},
+    {"getExecutionFunctionName", kv::method<modeFunctionName>(), METH_NOARGS, nullptr},
+    {"execute_One", kv::method<executeOne>(), METH_O, nullptr},
+    {"execute_Two", kv::method<executeTwo>(), METH_FASTCALL, nullptr},
+    {"whoAmI", kv::method<whoAmI>(), METH_NOARGS, nullptr},
+    {"drawLabel", kv::method<modeLabel>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 const PyMethodDef modeComputed[] = {
-    {"inputCount", kv::method(inputCount), METH_NOARGS, nullptr},
+    {"inputCount", kv::method<inputCount>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -90,9 +90,9 @@ PyObject* linesCode(PyObject* node, PyObject*) {
 PyObject* linesModules(PyObject*, PyObject*) { return Py_BuildValue("[s]", "math"); }
 
 const PyMethodDef linesMethods[] = {
-    {"create", kv::method(linesCreate), METH_NOARGS, nullptr},
-    {"getExecutionCode", kv::method(linesCode), METH_NOARGS, nullptr},
-    {"getUsedModules", kv::method(linesModules), METH_NOARGS, nullptr},
+    {"create", kv::method<linesCreate>(), METH_NOARGS, nullptr},
+    {"getExecutionCode", kv::method<linesCode>(), METH_NOARGS, nullptr},
+    {"getUsedModules", kv::method<linesModules>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -115,8 +115,8 @@ PyObject* nextLazyLine(PyObject* node, int& step) {
 PyObject* lazyCode(PyObject* node, PyObject*) { return kv::lazyLines(node, nextLazyLine); }
 
 const PyMethodDef lazyMethods[] = {
-    {"create", kv::method(linesCreate), METH_NOARGS, nullptr},
-    {"getExecutionCode", kv::method(lazyCode), METH_NOARGS, nullptr},
+    {"create", kv::method<linesCreate>(), METH_NOARGS, nullptr},
+    {"getExecutionCode", kv::method<lazyCode>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -135,8 +135,8 @@ PyObject* pairCreate(PyObject* node, PyObject*) {
 PyObject* pairExecute(PyObject*, PyObject* value) { return Py_BuildValue("(OO)", value, value); }
 
 const PyMethodDef pairMethods[] = {
-    {"create", kv::method(pairCreate), METH_NOARGS, nullptr},
-    {"execute", kv::method(pairExecute), METH_O, nullptr},
+    {"create", kv::method<pairCreate>(), METH_NOARGS, nullptr},
+    {"execute", kv::method<pairExecute>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -177,7 +177,7 @@ PyObject* publishTestNodes(PyObject*, PyObject* module) {
 }
 
 const PyMethodDef methods[] = {
-    {"publishTestNodes", kv::method(publishTestNodes), METH_O, nullptr},
+    {"publishTestNodes", kv::method<publishTestNodes>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -73,9 +73,9 @@ PyObject* bindAddAsUnary(PyObject*, PyObject*) {
 }
 
 const PyMethodDef methods[] = {
-    {"numberCall", kv::method(numberCall), METH_FASTCALL, nullptr},
-    {"numberConstants", numberConstants, METH_NOARGS, nullptr},
-    {"numberBindAddAsUnary", bindAddAsUnary, METH_NOARGS, nullptr},
+    {"numberCall", kv::method<numberCall>(), METH_FASTCALL, nullptr},
+    {"numberConstants", kv::method<numberConstants>(), METH_NOARGS, nullptr},
+    {"numberBindAddAsUnary", kv::method<bindAddAsUnary>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

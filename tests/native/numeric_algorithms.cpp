@@ -64,9 +64,9 @@ PyObject* strToIntNative(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 }
 
 const PyMethodDef methods[] = {
-    {"valueNoiseNative", kv::method(valueNoiseNative), METH_FASTCALL, nullptr},
-    {"murmur3Native", kv::method(murmur3Native), METH_FASTCALL, nullptr},
-    {"strToIntNative", kv::method(strToIntNative), METH_FASTCALL, nullptr},
+    {"valueNoiseNative", kv::method<valueNoiseNative>(), METH_FASTCALL, nullptr},
+    {"murmur3Native", kv::method<murmur3Native>(), METH_FASTCALL, nullptr},
+    {"strToIntNative", kv::method<strToIntNative>(), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

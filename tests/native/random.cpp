@@ -58,7 +58,7 @@ PyObject* randomNative(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 }
 
 const PyMethodDef methods[] = {
-    {"randomNative", kv::method(randomNative), METH_FASTCALL, nullptr},
+    {"randomNative", kv::method<randomNative>(), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

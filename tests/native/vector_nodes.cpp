@@ -74,10 +74,10 @@ bool bind() {
         return false;
     callbackTable.evaluate = evaluate;
     callbackEvaluatorType.tp_base = evaluatorType;
-    callbackEvaluatorType.tp_new = construct;
-    callbackEvaluatorType.tp_traverse = traverse;
-    callbackEvaluatorType.tp_clear = clear;
-    callbackEvaluatorType.tp_dealloc = release;
+    callbackEvaluatorType.tp_new = kv::slot<construct>();
+    callbackEvaluatorType.tp_traverse = kv::slot<traverse>();
+    callbackEvaluatorType.tp_clear = kv::slot<clear>();
+    callbackEvaluatorType.tp_dealloc = kv::slot<release>();
     PyObject* module = PyImport_AddModule(kvtest::kModule);  // borrowed; entered before start-up
     if (module == nullptr || !kv::publishType(module, &callbackEvaluatorType, "CallbackEvaluator",
                                               &callbackTable))

@@ -29,7 +29,7 @@ PyObject* evaluateCurve(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 }
 
 PyMethodDef methods[] = {
-    {"evaluateCurve", kv::method(evaluateCurve), METH_FASTCALL, nullptr},
+    {"evaluateCurve", kv::method<evaluateCurve>(), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

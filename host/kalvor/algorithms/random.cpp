@@ -214,16 +214,15 @@ PyObject* pyRandomScalarTuple(PyObject*, PyObject* const* args, Py_ssize_t nargs
 }
 
 PyMethodDef methods[] = {
-    {"randomScalar", kv::method(pyScalar<randomScalar, seedOnly>), METH_FASTCALL | METH_KEYWORDS,
-     nullptr},
-    {"randomScalar_Positive", kv::method(pyScalar<randomScalar_Positive, seedOnlyPositive>),
+    {"randomScalar", kv::method<pyScalar<randomScalar, seedOnly>>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"randomScalar_Positive", kv::method<pyScalar<randomScalar_Positive, seedOnlyPositive>>(),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"uniformRandomScalar", kv::method(pyUniformRandomScalar), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"uniformRandomInteger", kv::method(pyUniformRandomInteger), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"uniformRandomScalarWithTwoSeeds", kv::method(pyTwoSeeds), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"randomScalarTuple", kv::method(pyRandomScalarTuple), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"startRecording", pyStartRecording, METH_NOARGS, nullptr},
-    {"stopRecording", pyStopRecording, METH_NOARGS, nullptr},
+    {"uniformRandomScalar", kv::method<pyUniformRandomScalar>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"uniformRandomInteger", kv::method<pyUniformRandomInteger>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"uniformRandomScalarWithTwoSeeds", kv::method<pyTwoSeeds>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"randomScalarTuple", kv::method<pyRandomScalarTuple>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"startRecording", kv::method<pyStartRecording>(), METH_NOARGS, nullptr},
+    {"stopRecording", kv::method<pyStopRecording>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -58,9 +58,9 @@ PyObject* repr(PyObject* object) {
 
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&className, &nameName})) return false;
-    interpolationCoreType.tp_new = construct;
-    interpolationCoreType.tp_call = call;
-    interpolationCoreType.tp_repr = repr;
+    interpolationCoreType.tp_new = kv::slot<construct>();
+    interpolationCoreType.tp_call = kv::slot<call>();
+    interpolationCoreType.tp_repr = kv::slot<repr>();
     return kv::publishType(module, &interpolationCoreType, "InterpolationCore", &interpolationCoreTable);
 }
 

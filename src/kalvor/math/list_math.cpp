@@ -133,11 +133,11 @@ PyObject* pyComposeMatrixList(PyObject*, PyObject* const* args, Py_ssize_t nargs
 }
 
 PyMethodDef methods[] = {
-    {"transformVector3DList", kv::method(pyTransformVector3DList), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"distanceSumOfVector3DList", kv::method(pyDistanceSumOfVector3DList), METH_FASTCALL | METH_KEYWORDS,
+    {"transformVector3DList", kv::method<pyTransformVector3DList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"distanceSumOfVector3DList", kv::method<pyDistanceSumOfVector3DList>(), METH_FASTCALL | METH_KEYWORDS,
      nullptr},
-    {"scaleVector3DList", kv::method(pyScaleVector3DList), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"composeMatrixList", kv::method(pyComposeMatrixList), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"scaleVector3DList", kv::method<pyScaleVector3DList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"composeMatrixList", kv::method<pyComposeMatrixList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -138,9 +138,9 @@ PyObject* pyMatrix4x4ListToQuaternionList(PyObject*, PyObject* const* args, Py_s
 }
 
 PyMethodDef methods[] = {
-    {"matrix4x4ListToEulerList", kv::method(pyMatrix4x4ListToEulerList), METH_FASTCALL | METH_KEYWORDS,
+    {"matrix4x4ListToEulerList", kv::method<pyMatrix4x4ListToEulerList>(), METH_FASTCALL | METH_KEYWORDS,
      nullptr},
-    {"matrix4x4ListToQuaternionList", kv::method(pyMatrix4x4ListToQuaternionList),
+    {"matrix4x4ListToQuaternionList", kv::method<pyMatrix4x4ListToQuaternionList>(),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

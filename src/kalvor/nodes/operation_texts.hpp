@@ -13,10 +13,10 @@ PyObject* getText(PyObject* object, void*) {
 
 template <class Record>
 inline PyGetSetDef getters[] = {
-    {"name", getText<Record, &Record::name>, nullptr, nullptr, nullptr},
-    {"label", getText<Record, &Record::label>, nullptr, nullptr, nullptr},
-    {"type", getText<Record, &Record::type>, nullptr, nullptr, nullptr},
-    {"expression", getText<Record, &Record::expression>, nullptr, nullptr, nullptr},
+    {"name", kv::slot<getText<Record, &Record::name>>(), nullptr, nullptr, nullptr},
+    {"label", kv::slot<getText<Record, &Record::label>>(), nullptr, nullptr, nullptr},
+    {"type", kv::slot<getText<Record, &Record::type>>(), nullptr, nullptr, nullptr},
+    {"expression", kv::slot<getText<Record, &Record::expression>>(), nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -367,17 +367,17 @@ PyObject* pyGetClampingRequirements(PyObject*, PyObject* falloff) {
 }
 
 PyMethodDef evaluatorMethods[] = {
-    {"create", kv::method(pyCreate), METH_FASTCALL | METH_KEYWORDS | METH_STATIC, nullptr},
-    {"evaluateList", kv::method(pyEvaluateList), METH_O, nullptr},
-    {"evaluateIndices", kv::method(pyEvaluateIndices), METH_O, nullptr},
+    {"create", kv::method<pyCreate>(), METH_FASTCALL | METH_KEYWORDS | METH_STATIC, nullptr},
+    {"evaluateList", kv::method<pyEvaluateList>(), METH_O, nullptr},
+    {"evaluateIndices", kv::method<pyEvaluateIndices>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyMethodDef moduleMethods[] = {
-    {"isClamped", kv::method(pyIsClamped), METH_O, nullptr},
-    {"getDataType", kv::method(pyGetDataType), METH_O, nullptr},
-    {"getDependencies", kv::method(pyGetDependencies), METH_O, nullptr},
-    {"getClampingRequirements", kv::method(pyGetClampingRequirements), METH_O, nullptr},
+    {"isClamped", kv::method<pyIsClamped>(), METH_O, nullptr},
+    {"getDataType", kv::method<pyGetDataType>(), METH_O, nullptr},
+    {"getDependencies", kv::method<pyGetDependencies>(), METH_O, nullptr},
+    {"getClampingRequirements", kv::method<pyGetClampingRequirements>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -395,8 +395,8 @@ bool startUp(PyObject* module) {
     if (!bound) return false;
     evaluatorTable.evaluate = evaluate;
     evaluatorType.tp_methods = evaluatorMethods;
-    evaluatorType.tp_traverse = traverse;
-    evaluatorType.tp_dealloc = release;
+    evaluatorType.tp_traverse = kv::slot<traverse>();
+    evaluatorType.tp_dealloc = kv::slot<release>();
     return kv::publishType(module, &evaluatorType, "FalloffEvaluator", &evaluatorTable) &&
            PyModule_AddFunctions(module, moduleMethods) == 0;
 }

@@ -102,7 +102,7 @@ PyObject* pyStrToInt(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 }
 
 PyMethodDef methods[] = {
-    {"strToInt", kv::method(pyStrToInt), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"strToInt", kv::method<pyStrToInt>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -26,11 +26,13 @@ bool publishLinearAndPowers(PyObject* module) {
     PowerInType::table.evaluate = evaluateAs<PowerInObject, powerIn>;
     PowerOutType::table.evaluate = evaluateAs<PowerOutObject, powerOut>;
     PowerInOutType::table.evaluate = evaluateAs<PowerInOutObject, powerInOut>;
-    return publishClass<LinearType>(module, curves.type, construct<Linear, &LinearType::table>) &&
-           publishClass<PowerInType>(module, curves.type, construct<Power<PowerInObject>, &PowerInType::table>) &&
-           publishClass<PowerOutType>(module, curves.type, construct<Power<PowerOutObject>, &PowerOutType::table>) &&
-           publishClass<PowerInOutType>(module, curves.type,
-                                        construct<Power<PowerInOutObject>, &PowerInOutType::table>);
+    return publishClass<LinearType>(module, curves.type, kv::slot<construct<Linear, &LinearType::table>>()) &&
+           publishClass<PowerInType>(module, curves.type,
+                                     kv::slot<construct<Power<PowerInObject>, &PowerInType::table>>()) &&
+           publishClass<PowerOutType>(module, curves.type,
+                                      kv::slot<construct<Power<PowerOutObject>, &PowerOutType::table>>()) &&
+           publishClass<PowerInOutType>(
+               module, curves.type, kv::slot<construct<Power<PowerInOutObject>, &PowerInOutType::table>>());
 }
 
 bool publishComposites(PyObject* module) {
@@ -40,11 +42,12 @@ bool publishComposites(PyObject* module) {
     CachedType::table.updateCache = updateCache;
     FCurveMappingType::table.evaluate = evaluateFCurve;
     CachedType::type.tp_getset = cachedMembers;
-    return publishClass<MixedType>(module, curves.type, construct<Mixed, &MixedType::table>) &&
-           publishClass<PyInterpolationType>(module, curves.type,
-                                             construct<PythonCurve, &PyInterpolationType::table>) &&
-           publishClass<CachedType>(module, curves.type, construct<Cached, &CachedType::table>) &&
-           publishClass<FCurveMappingType>(module, curves.type, construct<FCurveCurve, &FCurveMappingType::table>);
+    return publishClass<MixedType>(module, curves.type, kv::slot<construct<Mixed, &MixedType::table>>()) &&
+           publishClass<PyInterpolationType>(
+               module, curves.type, kv::slot<construct<PythonCurve, &PyInterpolationType::table>>()) &&
+           publishClass<CachedType>(module, curves.type, kv::slot<construct<Cached, &CachedType::table>>()) &&
+           publishClass<FCurveMappingType>(module, curves.type,
+                                           kv::slot<construct<FCurveCurve, &FCurveMappingType::table>>());
 }
 
 // The module body's `from bpy.types import FCurve`.

@@ -175,12 +175,12 @@ constexpr auto pyRepeat_RawList = la::pyBound<2, rawListSignature, repeat_RawLis
 constexpr auto pyRepeat_PolygonIndexList = la::pyBound<2, polygonListSignature, repeat_PolygonIndexList>;
 
 PyMethodDef methods[] = {
-    {"getRepeatFunction", kv::method(pyGetRepeatFunction), la::kFastcall, nullptr},
-    {"repeat", kv::method(pyRepeat), la::kFastcall, nullptr},
-    {"repeat_PythonList_NoCopy", kv::method(pyRepeat_PythonList_NoCopy), la::kFastcall, nullptr},
-    {"repeat_PythonList_Copy", kv::method(pyRepeat_PythonList_Copy), la::kFastcall, nullptr},
-    {"repeat_RawList", kv::method(pyRepeat_RawList), la::kFastcall, nullptr},
-    {"repeat_PolygonIndexList", kv::method(pyRepeat_PolygonIndexList), la::kFastcall, nullptr},
+    {"getRepeatFunction", kv::method<pyGetRepeatFunction>(), la::kFastcall, nullptr},
+    {"repeat", kv::method<pyRepeat>(), la::kFastcall, nullptr},
+    {"repeat_PythonList_NoCopy", kv::method<pyRepeat_PythonList_NoCopy>(), la::kFastcall, nullptr},
+    {"repeat_PythonList_Copy", kv::method<pyRepeat_PythonList_Copy>(), la::kFastcall, nullptr},
+    {"repeat_RawList", kv::method<pyRepeat_RawList>(), la::kFastcall, nullptr},
+    {"repeat_PolygonIndexList", kv::method<pyRepeat_PolygonIndexList>(), la::kFastcall, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

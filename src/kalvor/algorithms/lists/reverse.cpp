@@ -49,10 +49,10 @@ constexpr kv::Signature<2> reverseSignature{"reverse", {"dataType", "myList"}, 2
 constexpr auto pyReverse = la::pyBound<2, reverseSignature, reverse>;
 
 PyMethodDef methods[] = {
-    {"getReverseFunction", pyGetReverseFunction, METH_O, nullptr},
-    {"reverse", kv::method(pyReverse), la::kFastcall, nullptr},
-    {"reverse_PythonList", pyReverse_PythonList, METH_O, nullptr},
-    {"reverse_ReversableList", pyReverse_ReversableList, METH_O, nullptr},
+    {"getReverseFunction", kv::method<pyGetReverseFunction>(), METH_O, nullptr},
+    {"reverse", kv::method<pyReverse>(), la::kFastcall, nullptr},
+    {"reverse_PythonList", kv::method<pyReverse_PythonList>(), METH_O, nullptr},
+    {"reverse_ReversableList", kv::method<pyReverse_ReversableList>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -276,11 +276,11 @@ constexpr auto pySample_RawList = la::pyBound<3, rawListSignature, sample_RawLis
 constexpr auto pySample_PolygonIndexList = la::pyBound<3, polygonListSignature, sample_PolygonIndexList>;
 
 PyMethodDef methods[] = {
-    {"getSampleFunction", pyGetSampleFunction, METH_O, nullptr},
-    {"sample", kv::method(pySample), la::kFastcall, nullptr},
-    {"sample_PythonList", kv::method(pySample_PythonList), la::kFastcall, nullptr},
-    {"sample_RawList", kv::method(pySample_RawList), la::kFastcall, nullptr},
-    {"sample_PolygonIndexList", kv::method(pySample_PolygonIndexList), la::kFastcall, nullptr},
+    {"getSampleFunction", kv::method<pyGetSampleFunction>(), METH_O, nullptr},
+    {"sample", kv::method<pySample>(), la::kFastcall, nullptr},
+    {"sample_PythonList", kv::method<pySample_PythonList>(), la::kFastcall, nullptr},
+    {"sample_RawList", kv::method<pySample_RawList>(), la::kFastcall, nullptr},
+    {"sample_PolygonIndexList", kv::method<pySample_PolygonIndexList>(), la::kFastcall, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -145,11 +145,11 @@ constexpr auto pyShuffle_RawList = la::pyBound<2, rawListSignature, shuffle_RawL
 constexpr auto pyShuffle_PolygonIndexList = la::pyBound<2, polygonListSignature, shuffle_PolygonIndexList>;
 
 PyMethodDef methods[] = {
-    {"getShuffleFunction", pyGetShuffleFunction, METH_O, nullptr},
-    {"shuffle", kv::method(pyShuffle), la::kFastcall, nullptr},
-    {"shuffle_PythonList", kv::method(pyShuffle_PythonList), la::kFastcall, nullptr},
-    {"shuffle_RawList", kv::method(pyShuffle_RawList), la::kFastcall, nullptr},
-    {"shuffle_PolygonIndexList", kv::method(pyShuffle_PolygonIndexList), la::kFastcall, nullptr},
+    {"getShuffleFunction", kv::method<pyGetShuffleFunction>(), METH_O, nullptr},
+    {"shuffle", kv::method<pyShuffle>(), la::kFastcall, nullptr},
+    {"shuffle_PythonList", kv::method<pyShuffle_PythonList>(), la::kFastcall, nullptr},
+    {"shuffle_RawList", kv::method<pyShuffle_RawList>(), la::kFastcall, nullptr},
+    {"shuffle_PolygonIndexList", kv::method<pyShuffle_PolygonIndexList>(), la::kFastcall, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -65,8 +65,8 @@ PyObject* pyEdges(PyObject*, PyObject* value) {
 }
 
 PyMethodDef methods[] = {
-    {"vertices", kv::method(pyVertices), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"edges", pyEdges, METH_O, nullptr},
+    {"vertices", kv::method<pyVertices>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"edges", kv::method<pyEdges>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

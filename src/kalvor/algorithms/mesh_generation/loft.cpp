@@ -10,7 +10,7 @@ namespace kalvor::loft {
 namespace {
 
 PyMethodDef functions[] = {
-    {"allSplinesCyclic", pyAllSplinesCyclic, METH_O, nullptr},
+    {"allSplinesCyclic", kv::method<pyAllSplinesCyclic>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -289,11 +289,10 @@ PyObject* pyDirectionsToMatrices(PyObject* module, PyObject* const* args, Py_ssi
 }
 
 PyMethodDef methods[] = {
-    {"eulerToDirection", kv::method(pyEulerToDirection), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"eulersToDirections", kv::method(pyEulersToDirections), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"directionToMatrix", kv::method(pyDirectionToMatrix), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"directionsToMatrices", kv::method(pyDirectionsToMatrices), METH_FASTCALL | METH_KEYWORDS,
-     nullptr},
+    {"eulerToDirection", kv::method<pyEulerToDirection>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"eulersToDirections", kv::method<pyEulersToDirections>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"directionToMatrix", kv::method<pyDirectionToMatrix>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"directionsToMatrices", kv::method<pyDirectionsToMatrices>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

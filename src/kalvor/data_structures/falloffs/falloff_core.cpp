@@ -96,15 +96,15 @@ void releaseBaseFalloff(PyObject* self) {
 
 bool startUp(PyObject* module) {
     fillTables();
-    falloffType.tp_new = newFalloff;
-    falloffType.tp_init = initialise;
-    falloffType.tp_dealloc = releaseFalloff;
+    falloffType.tp_new = kv::slot<newFalloff>();
+    falloffType.tp_init = kv::slot<initialise>();
+    falloffType.tp_dealloc = kv::slot<releaseFalloff>();
     baseFalloffType.tp_base = &falloffType;
-    baseFalloffType.tp_new = newBaseFalloff;
-    baseFalloffType.tp_dealloc = releaseBaseFalloff;
+    baseFalloffType.tp_new = kv::slot<newBaseFalloff>();
+    baseFalloffType.tp_dealloc = kv::slot<releaseBaseFalloff>();
     compoundFalloffType.tp_base = &falloffType;
-    compoundFalloffType.tp_new = newCompoundFalloff;
-    compoundFalloffType.tp_dealloc = releaseFalloff;
+    compoundFalloffType.tp_new = kv::slot<newCompoundFalloff>();
+    compoundFalloffType.tp_dealloc = kv::slot<releaseFalloff>();
     return kv::publishType<BaseFalloffTable>(module, &falloffType, "Falloff", nullptr) &&
            kv::publishType(module, &baseFalloffType, "BaseFalloff", &baseFalloffTable) &&
            kv::publishType(module, &compoundFalloffType, "CompoundFalloff", &compoundFalloffTable);

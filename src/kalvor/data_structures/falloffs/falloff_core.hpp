@@ -102,7 +102,7 @@ struct DerivedClass {
         if (!kv::bindType<Object>(falloffCore, baseName.text, baseType, baseTable)) return false;
         table = *baseTable;
         type.tp_base = baseType;
-        type.tp_new = construct;
+        type.tp_new = construct;  // the caller's kv::slot<...>() functions
         type.tp_init = initialise;
         return true;
     }

@@ -37,12 +37,12 @@ PyObject* pyGetMaxLength(PyObject*, PyObject* const* views, Py_ssize_t count, Py
 }
 
 PyMethodDef methods[] = {
-    {"getMaxLength", kv::method(pyGetMaxLength), METH_FASTCALL | METH_KEYWORDS | METH_CLASS, nullptr},
+    {"getMaxLength", kv::method<pyGetMaxLength>(), METH_FASTCALL | METH_KEYWORDS | METH_CLASS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 bool startUp(PyObject* module) {
-    listStubType.tp_new = construct;
+    listStubType.tp_new = kv::slot<construct>();
     listStubType.tp_methods = methods;
     return kv::publishType(module, &listStubType, "ListStub", &listStubTable);
 }

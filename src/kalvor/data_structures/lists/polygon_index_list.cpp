@@ -27,19 +27,19 @@ void fillTable(PolygonIndexListTable& t) {
 }
 
 PyMethodDef methods[] = {
-    {"append", pyAppend, METH_O, nullptr},
-    {"extend", pyExtend, METH_O, nullptr},
-    {"copy", pyCopy, METH_NOARGS, nullptr},
-    {"index", pyIndex, METH_O, nullptr},
-    {"count", pyCount, METH_O, nullptr},
-    {"remove", pyRemove, METH_O, nullptr},
-    {"copyWithNewOrder", kv::method(pyCopyWithNewOrder), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"reversed", pyReversed, METH_NOARGS, nullptr},
-    {"repeated", kv::method(pyRepeated), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"getMinIndex", pyGetMinIndex, METH_NOARGS, nullptr},
-    {"getMaxIndex", pyGetMaxIndex, METH_NOARGS, nullptr},
-    {"fromValues", pyFromValues, METH_O | METH_CLASS, nullptr},
-    {"join", kv::method(pyJoin), METH_FASTCALL | METH_KEYWORDS | METH_CLASS, nullptr},
+    {"append", kv::method<pyAppend>(), METH_O, nullptr},
+    {"extend", kv::method<pyExtend>(), METH_O, nullptr},
+    {"copy", kv::method<pyCopy>(), METH_NOARGS, nullptr},
+    {"index", kv::method<pyIndex>(), METH_O, nullptr},
+    {"count", kv::method<pyCount>(), METH_O, nullptr},
+    {"remove", kv::method<pyRemove>(), METH_O, nullptr},
+    {"copyWithNewOrder", kv::method<pyCopyWithNewOrder>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"reversed", kv::method<pyReversed>(), METH_NOARGS, nullptr},
+    {"repeated", kv::method<pyRepeated>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"getMinIndex", kv::method<pyGetMinIndex>(), METH_NOARGS, nullptr},
+    {"getMaxIndex", kv::method<pyGetMaxIndex>(), METH_NOARGS, nullptr},
+    {"fromValues", kv::method<pyFromValues>(), METH_O | METH_CLASS, nullptr},
+    {"join", kv::method<pyJoin>(), METH_FASTCALL | METH_KEYWORDS | METH_CLASS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -48,19 +48,19 @@ PyMappingMethods mapping{};
 PyNumberMethods number{};
 
 void prepareList(PyTypeObject& type) {
-    sequence.sq_length = length;
-    sequence.sq_item = sequenceItem;
-    sequence.sq_contains = contains;
-    mapping.mp_length = length;
-    mapping.mp_subscript = subscript;
-    mapping.mp_ass_subscript = assignSubscript;
-    number.nb_add = add;
-    number.nb_multiply = multiply;
-    type.tp_new = construct;
-    type.tp_dealloc = release;
-    type.tp_traverse = traverse;
-    type.tp_repr = representation;
-    type.tp_iter = iterate;
+    sequence.sq_length = kv::slot<length>();
+    sequence.sq_item = kv::slot<sequenceItem>();
+    sequence.sq_contains = kv::slot<contains>();
+    mapping.mp_length = kv::slot<length>();
+    mapping.mp_subscript = kv::slot<subscript>();
+    mapping.mp_ass_subscript = kv::slot<assignSubscript>();
+    number.nb_add = kv::slot<add>();
+    number.nb_multiply = kv::slot<multiply>();
+    type.tp_new = kv::slot<construct>();
+    type.tp_dealloc = kv::slot<release>();
+    type.tp_traverse = kv::slot<traverse>();
+    type.tp_repr = kv::slot<representation>();
+    type.tp_iter = kv::slot<iterate>();
     type.tp_methods = methods;
     type.tp_getset = fields;
     type.tp_as_sequence = &sequence;

@@ -71,7 +71,7 @@ void rawListDealloc(PyObject* self) {
     // The finaliser belongs to the release that starts here. Chained from a subclass's release (a
     // typed list's, or the interpreter's for Python subclasses, which runs it itself), the object's
     // resources are already gone, and a finaliser set on the class meanwhile must not see it.
-    if (type->tp_dealloc == rawListDealloc && type->tp_finalize != nullptr &&
+    if (type->tp_dealloc == kv::slot<rawListDealloc>() && type->tp_finalize != nullptr &&
         PyObject_CallFinalizerFromDealloc(self) < 0)
         return;  // revived by its finaliser
     if (Pool::serves(type) && pool.keep(self)) return;
@@ -79,8 +79,8 @@ void rawListDealloc(PyObject* self) {
 }
 
 bool startUp(PyObject* module) {
-    rawListType.tp_new = rawListNew;
-    rawListType.tp_dealloc = rawListDealloc;
+    rawListType.tp_new = kv::slot<rawListNew>();
+    rawListType.tp_dealloc = kv::slot<rawListDealloc>();
     return kv::publishType(module, &rawListType, "RawList", &rawListTable);
 }
 

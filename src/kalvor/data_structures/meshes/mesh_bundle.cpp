@@ -82,9 +82,9 @@ PyObject* field(PyObject* object, void*) {
 }
 
 PyGetSetDef fields[] = {
-    {"vertices", field<vertices>, nullptr, nullptr, nullptr},
-    {"edges", field<edges>, nullptr, nullptr, nullptr},
-    {"polygons", field<polygons>, nullptr, nullptr, nullptr},
+    {"vertices", kv::slot<field<vertices>>(), nullptr, nullptr, nullptr},
+    {"edges", kv::slot<field<edges>>(), nullptr, nullptr, nullptr},
+    {"polygons", kv::slot<field<polygons>>(), nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -184,10 +184,10 @@ PyObject* representation(PyObject* object) {
 }
 
 PyMethodDef methods[] = {
-    {"copy", pyCopy, METH_NOARGS, nullptr},
-    {"isValid", pyIsValid, METH_NOARGS, nullptr},
-    {"append", pyAppend, METH_O, nullptr},
-    {"join", kv::method(pyJoin), METH_FASTCALL | METH_KEYWORDS | METH_CLASS, nullptr},
+    {"copy", kv::method<pyCopy>(), METH_NOARGS, nullptr},
+    {"isValid", kv::method<pyIsValid>(), METH_NOARGS, nullptr},
+    {"append", kv::method<pyAppend>(), METH_O, nullptr},
+    {"join", kv::method<pyJoin>(), METH_FASTCALL | METH_KEYWORDS | METH_CLASS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -198,10 +198,10 @@ bool startUp(PyObject* module) {
     if (!vectorList.bind(coreLists, "Vector3DList") || !edgeList.bind(coreLists, "EdgeIndicesList") ||
         !polygonList.bind(polygonIndexList))
         return false;
-    bundleType.tp_new = construct;
-    bundleType.tp_dealloc = release;
-    bundleType.tp_traverse = traverse;
-    bundleType.tp_repr = representation;
+    bundleType.tp_new = kv::slot<construct>();
+    bundleType.tp_dealloc = kv::slot<release>();
+    bundleType.tp_traverse = kv::slot<traverse>();
+    bundleType.tp_repr = kv::slot<representation>();
     bundleType.tp_methods = methods;
     bundleType.tp_getset = fields;
     return kv::publishClass(module, &bundleType, kClassName);

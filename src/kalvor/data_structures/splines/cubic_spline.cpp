@@ -106,21 +106,21 @@ PyObject* getList(PyObject* object, void*) {
 }
 
 PyGetSetDef attributes[] = {
-    {"points", getList<&CubicSplineObject::points>, nullptr, nullptr, nullptr},
-    {"leftHandles", getList<&CubicSplineObject::leftHandles>, nullptr, nullptr, nullptr},
-    {"rightHandles", getList<&CubicSplineObject::rightHandles>, nullptr, nullptr, nullptr},
+    {"points", kv::slot<getList<&CubicSplineObject::points>>(), nullptr, nullptr, nullptr},
+    {"leftHandles", kv::slot<getList<&CubicSplineObject::leftHandles>>(), nullptr, nullptr, nullptr},
+    {"rightHandles", kv::slot<getList<&CubicSplineObject::rightHandles>>(), nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 constexpr int kKeywords = METH_FASTCALL | METH_KEYWORDS;
 
 PyMethodDef methods[] = {
-    {"appendPoint", kv::method(pyAppendPoint), kKeywords, nullptr},
-    {"copy", pyCopy, METH_NOARGS, nullptr},
-    {"transform", pyTransform, METH_O, nullptr},
-    {"isEvaluable", pyIsEvaluable, METH_NOARGS, nullptr},
-    {"calculateSmoothHandles", kv::method(pyCalculateSmoothHandles), kKeywords, nullptr},
-    {"getTrimmedCopy_LowLevel", kv::method(pyGetTrimmedCopy_LowLevel), kKeywords, nullptr},
+    {"appendPoint", kv::method<pyAppendPoint>(), kKeywords, nullptr},
+    {"copy", kv::method<pyCopy>(), METH_NOARGS, nullptr},
+    {"transform", kv::method<pyTransform>(), METH_O, nullptr},
+    {"isEvaluable", kv::method<pyIsEvaluable>(), METH_NOARGS, nullptr},
+    {"calculateSmoothHandles", kv::method<pyCalculateSmoothHandles>(), kKeywords, nullptr},
+    {"getTrimmedCopy_LowLevel", kv::method<pyGetTrimmedCopy_LowLevel>(), kKeywords, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -205,11 +205,11 @@ bool startUp(PyObject* module) {
     if (!names.make() || !bindSiblings()) return false;
     fillTable(cubicSplineTable, *bound.splineTable);
     cubicSplineType.tp_base = bound.splineType;
-    cubicSplineType.tp_new = construct;
-    cubicSplineType.tp_init = initialise;
-    cubicSplineType.tp_traverse = traverse;
-    cubicSplineType.tp_clear = clear;
-    cubicSplineType.tp_dealloc = release;
+    cubicSplineType.tp_new = kv::slot<construct>();
+    cubicSplineType.tp_init = kv::slot<initialise>();
+    cubicSplineType.tp_traverse = kv::slot<traverse>();
+    cubicSplineType.tp_clear = kv::slot<clear>();
+    cubicSplineType.tp_dealloc = kv::slot<release>();
     cubicSplineType.tp_getset = attributes;
     cubicSplineType.tp_methods = methods;
     return kv::publishType(module, &cubicSplineType, "CubicSpline", &cubicSplineTable) &&

@@ -181,7 +181,7 @@ PyObject* pySetSplinesOnBlenderObject(PyObject*, PyObject* const* args, Py_ssize
 }
 
 PyMethodDef methods[] = {
-    {"setSplinesOnBlenderObject", kv::method(pySetSplinesOnBlenderObject), METH_FASTCALL | METH_KEYWORDS,
+    {"setSplinesOnBlenderObject", kv::method<pySetSplinesOnBlenderObject>(), METH_FASTCALL | METH_KEYWORDS,
      nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -174,7 +174,7 @@ PyObject* copyLinear(LinearSplineObject* self, bool skipDispatch);
 PyObject* pyCopy(PyObject* self, PyObject*) { return copyLinear(asLinear(self), true); }
 PyObject* copyLinear(LinearSplineObject* self, bool skipDispatch) {
     if (!skipDispatch)
-        if (auto result = kv::runOverride(self->object(), names.copy.get(), pyCopy))
+        if (auto result = kv::runOverride(self->object(), names.copy.get(), kv::method<pyCopy>()))
             return kv::checkedOverrideResult(*result, &linearSplineType, true);
     kv::Ref points = kv::Ref::borrow(self->points->object());
     kv::Ref copied = kv::Ref::steal(self->points->table()->copy(self->points, false));
@@ -190,7 +190,8 @@ PyObject* pyIsEvaluable(PyObject* self, PyObject*) {
 }
 bool isEvaluable(SplineObject* self, bool skipDispatch) {
     if (!skipDispatch)
-        if (auto result = kv::runOverride(self->object(), names.isEvaluable.get(), pyIsEvaluable))
+        if (auto result =
+                kv::runOverride(self->object(), names.isEvaluable.get(), kv::method<pyIsEvaluable>()))
             return spline_core::truthOrReport(*result, kv::qualified<kModule, "LinearSpline", "isEvaluable">);
     return asLinear(self)->points->length > 1;
 }
@@ -201,7 +202,8 @@ PyObject* pyTransform(PyObject* self, PyObject* matrix) {
 }
 PyObject* transform(SplineObject* self, PyObject* matrix, bool skipDispatch) {
     if (!skipDispatch)
-        if (auto result = kv::runOverride(self->object(), names.transform.get(), pyTransform, matrix))
+        if (auto result =
+                kv::runOverride(self->object(), names.transform.get(), kv::method<pyTransform>(), matrix))
             return *result;
     kv::Ref points = kv::Ref::borrow(asLinear(self)->points->object());
     kv::Ref done = kv::Ref::steal(PyObject_CallMethodOneArg(points.get(), names.transform.get(), matrix));
@@ -232,7 +234,7 @@ PyObject* pyGetLength(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
 double getLength(SplineObject* self, int resolution, bool skipDispatch) {
     if (!skipDispatch)
         if (auto result = kv::runOverrideWith(self->object(), names.getLength.get(),
-                                              kv::method(pyGetLength), resolution))
+                                              kv::method<pyGetLength>(), resolution))
             return spline_core::floatOrReport(*result, kv::qualified<kModule, "LinearSpline", "getLength">);
     return polylineLength(asLinear(self));
 }
@@ -294,7 +296,7 @@ PyObject* pyGetUniformParameters(PyObject* self, PyObject* value) {
 FloatList* getUniformParameters(LinearSplineObject* self, long amount, bool skipDispatch) {
     if (!skipDispatch)
         if (auto result = kv::runOverrideWith(self->object(), names.getUniformParameters.get(),
-                                              pyGetUniformParameters, amount))
+                                              kv::method<pyGetUniformParameters>(), amount))
             return reinterpret_cast<FloatList*>(
                 kv::checkedOverrideResult(*result, bound.floatLists.type, false));
     return uniformParametersBody(self, amount);
@@ -376,17 +378,17 @@ PyObject* pyAppendPoint(PyObject* object, PyObject* point) {
 PyObject* getPoints(PyObject* object, void*) { return Py_NewRef(asLinear(object)->points->object()); }
 
 PyGetSetDef attributes[] = {
-    {"points", getPoints, nullptr, nullptr, nullptr},
+    {"points", kv::slot<getPoints>(), nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyMethodDef methods[] = {
-    {"appendPoint", pyAppendPoint, METH_O, nullptr},
-    {"copy", pyCopy, METH_NOARGS, nullptr},
-    {"transform", pyTransform, METH_O, nullptr},
-    {"getLength", kv::method(pyGetLength), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"isEvaluable", pyIsEvaluable, METH_NOARGS, nullptr},
-    {"getUniformParameters", pyGetUniformParameters, METH_O, nullptr},
+    {"appendPoint", kv::method<pyAppendPoint>(), METH_O, nullptr},
+    {"copy", kv::method<pyCopy>(), METH_NOARGS, nullptr},
+    {"transform", kv::method<pyTransform>(), METH_O, nullptr},
+    {"getLength", kv::method<pyGetLength>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"isEvaluable", kv::method<pyIsEvaluable>(), METH_NOARGS, nullptr},
+    {"getUniformParameters", kv::method<pyGetUniformParameters>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -454,11 +456,11 @@ bool startUp(PyObject* module) {
     if (!names.make() || !bindSiblings()) return false;
     fillTable(linearSplineTable, *bound.splineTable);
     linearSplineType.tp_base = bound.splineType;
-    linearSplineType.tp_new = construct;
-    linearSplineType.tp_init = initialise;
-    linearSplineType.tp_traverse = traverse;
-    linearSplineType.tp_clear = clear;
-    linearSplineType.tp_dealloc = release;
+    linearSplineType.tp_new = kv::slot<construct>();
+    linearSplineType.tp_init = kv::slot<initialise>();
+    linearSplineType.tp_traverse = kv::slot<traverse>();
+    linearSplineType.tp_clear = kv::slot<clear>();
+    linearSplineType.tp_dealloc = kv::slot<release>();
     linearSplineType.tp_getset = attributes;
     linearSplineType.tp_methods = methods;
     return kv::publishType(module, &linearSplineType, "LinearSpline", &linearSplineTable);

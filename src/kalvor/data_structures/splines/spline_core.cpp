@@ -95,33 +95,33 @@ int setCyclic(PyObject* object, PyObject* value, void*) {
 PyObject* getType(PyObject* object, void*) { return Py_NewRef(asSpline(object)->type); }
 
 PyGetSetDef attributes[] = {
-    {"cyclic", getCyclic, setCyclic, nullptr, nullptr},
-    {"type", getType, nullptr, nullptr, nullptr},
+    {"cyclic", kv::slot<getCyclic>(), kv::slot<setCyclic>(), nullptr, nullptr},
+    {"type", kv::slot<getType>(), nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 constexpr int kKeywords = METH_FASTCALL | METH_KEYWORDS;
 
 PyMethodDef methods[] = {
-    {"copy", pyCopy, METH_NOARGS, nullptr},
-    {"markChanged", pyMarkChanged, METH_NOARGS, nullptr},
-    {"isEvaluable", pyIsEvaluable, METH_NOARGS, nullptr},
-    {"transform", pyTransform, METH_O, nullptr},
-    {"getLength", kv::method(pyGetLength), kKeywords, nullptr},
-    {"getPartialLength", kv::method(pyGetPartialLength), kKeywords, nullptr},
-    {"project", pyProject, METH_O, nullptr},
-    {"projectExtended", pyProjectExtended, METH_O, nullptr},
-    {"getTrimmedCopy", kv::method(pyGetTrimmedCopy), kKeywords, nullptr},
-    {"ensureUniformConverter", pyEnsureUniformConverter, METH_O, nullptr},
-    {"toUniformParameter", pyToUniformParameter, METH_O, nullptr},
-    {"getSamples", kv::method(pySamplesMember<Plain>), kKeywords, nullptr},
-    {"getTangentSamples", kv::method(pySamplesMember<Tangent>), kKeywords, nullptr},
-    {"getUniformSamples", kv::method(pySamplesMember<Uniform>), kKeywords, nullptr},
-    {"getUniformTangentSamples", kv::method(pySamplesMember<UniformTangent>), kKeywords, nullptr},
-    {"evaluate", pyEvaluateMember<Plain>, METH_O, nullptr},
-    {"evaluateTangent", pyEvaluateMember<Tangent>, METH_O, nullptr},
-    {"evaluateUniform", pyEvaluateMember<Uniform>, METH_O, nullptr},
-    {"evaluateUniformTangent", pyEvaluateMember<UniformTangent>, METH_O, nullptr},
+    {"copy", kv::method<pyCopy>(), METH_NOARGS, nullptr},
+    {"markChanged", kv::method<pyMarkChanged>(), METH_NOARGS, nullptr},
+    {"isEvaluable", kv::method<pyIsEvaluable>(), METH_NOARGS, nullptr},
+    {"transform", kv::method<pyTransform>(), METH_O, nullptr},
+    {"getLength", kv::method<pyGetLength>(), kKeywords, nullptr},
+    {"getPartialLength", kv::method<pyGetPartialLength>(), kKeywords, nullptr},
+    {"project", kv::method<pyProject>(), METH_O, nullptr},
+    {"projectExtended", kv::method<pyProjectExtended>(), METH_O, nullptr},
+    {"getTrimmedCopy", kv::method<pyGetTrimmedCopy>(), kKeywords, nullptr},
+    {"ensureUniformConverter", kv::method<pyEnsureUniformConverter>(), METH_O, nullptr},
+    {"toUniformParameter", kv::method<pyToUniformParameter>(), METH_O, nullptr},
+    {"getSamples", kv::method<pySamplesMember<Plain>>(), kKeywords, nullptr},
+    {"getTangentSamples", kv::method<pySamplesMember<Tangent>>(), kKeywords, nullptr},
+    {"getUniformSamples", kv::method<pySamplesMember<Uniform>>(), kKeywords, nullptr},
+    {"getUniformTangentSamples", kv::method<pySamplesMember<UniformTangent>>(), kKeywords, nullptr},
+    {"evaluate", kv::method<pyEvaluateMember<Plain>>(), METH_O, nullptr},
+    {"evaluateTangent", kv::method<pyEvaluateMember<Tangent>>(), METH_O, nullptr},
+    {"evaluateUniform", kv::method<pyEvaluateMember<Uniform>>(), METH_O, nullptr},
+    {"evaluateUniformTangent", kv::method<pyEvaluateMember<UniformTangent>>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -145,11 +145,11 @@ bool bindSiblings() {
 bool startUp(PyObject* module) {
     if (!names.make()) return false;
     fillTable(splineTable);
-    splineType.tp_new = construct;
-    splineType.tp_init = initialise;
-    splineType.tp_traverse = traverse;
-    splineType.tp_clear = clear;
-    splineType.tp_dealloc = release;
+    splineType.tp_new = kv::slot<construct>();
+    splineType.tp_init = kv::slot<initialise>();
+    splineType.tp_traverse = kv::slot<traverse>();
+    splineType.tp_clear = kv::slot<clear>();
+    splineType.tp_dealloc = kv::slot<release>();
     splineType.tp_getset = attributes;
     splineType.tp_methods = methods;
     return kv::publishType(module, &splineType, "Spline", &splineTable) && bindSiblings();

@@ -105,7 +105,8 @@ int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
 template <AxialClass& axialClass>
 void prepare(PyTypeObject* base, const BaseFalloffTable& baseTable,
              decltype(BaseFalloffTable::evaluate) evaluate) {
-    axialClass.derive(base, baseTable, construct<axialClass>, initialise<axialClass>, evaluate);
+    axialClass.derive(base, baseTable, kv::slot<construct<axialClass>>(), kv::slot<initialise<axialClass>>(),
+                      evaluate);
 }
 
 // The node: a plane and a fade distance in, the falloff out; the toggles pick the sides that fade.
@@ -165,9 +166,9 @@ PyObject* pyExecute(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyO
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(pyCreate), METH_NOARGS, nullptr},
-    {"draw", kv::method(pyDraw), METH_O, nullptr},
-    {"execute", kv::method(pyExecute), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

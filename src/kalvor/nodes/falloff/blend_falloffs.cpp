@@ -104,7 +104,8 @@ using References = falloff_node::HeldReferences<BlendFalloffsObject, &compoundFa
 
 template <BlendClass& blendClass>
 void prepare(PyTypeObject* base, decltype(CompoundFalloffTable::evaluate) evaluate) {
-    blendClass.derive(base, blendBase.table, construct<blendClass>, initialise<blendClass>, evaluate);
+    blendClass.derive(base, blendBase.table, kv::slot<construct<blendClass>>(),
+                      kv::slot<initialise<blendClass>>(), evaluate);
     References::install(blendClass.type);
 }
 
@@ -171,11 +172,11 @@ PyObject* pyExecute_WithoutFactor(PyObject* node, PyObject* const* args, Py_ssiz
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(pyCreate), METH_NOARGS, nullptr},
-    {"draw", kv::method(pyDraw), METH_O, nullptr},
-    {"getExecutionFunctionName", kv::method(pyGetExecutionFunctionName), METH_NOARGS, nullptr},
-    {"execute_WithFactor", kv::method(pyExecute_WithFactor), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_WithoutFactor", kv::method(pyExecute_WithoutFactor), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"getExecutionFunctionName", kv::method<pyGetExecutionFunctionName>(), METH_NOARGS, nullptr},
+    {"execute_WithFactor", kv::method<pyExecute_WithFactor>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_WithoutFactor", kv::method<pyExecute_WithoutFactor>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

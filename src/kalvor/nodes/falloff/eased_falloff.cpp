@@ -83,7 +83,8 @@ const PyMethodDef* const nodeMethods =
 
 bool startUp(PyObject* module) {
     kv::Sibling falloffCore(falloff_core::kModule);
-    if (!compoundClass.define(falloffCore, easedFalloffType, construct, initialise)) return false;
+    if (!compoundClass.define(falloffCore, easedFalloffType, kv::slot<construct>(), kv::slot<initialise>()))
+        return false;
     kv::Sibling interpolationCore(interpolation_core::kModule);
     if (!curveClass.bind(interpolationCore)) return false;
     compoundClass.table.getDependencies =

@@ -20,8 +20,8 @@ PyObject* executeNew(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 
 template <auto create, auto execute>
 inline PyMethodDef nodeMethods[] = {
-    {"create", kv::method(create), METH_NOARGS, nullptr},
-    {"execute", kv::method(execute), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<create>(), METH_NOARGS, nullptr},
+    {"execute", kv::method<execute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -51,16 +51,16 @@ struct HeldReferences {
     // Falloffs nest without limit: the trashcan keeps releasing a long chain off the C stack.
     static void release(PyObject* object) {
         PyObject_GC_UnTrack(object);
-        Py_TRASHCAN_BEGIN(object, release);
+        Py_TRASHCAN_BEGIN(object, kv::slot<release>());  // the slot as installed
         clear(object);
         (*base)->tp_dealloc(object);
         Py_TRASHCAN_END;
     }
 
     static void install(PyTypeObject& type) {
-        type.tp_traverse = traverse;
-        type.tp_clear = clear;
-        type.tp_dealloc = release;
+        type.tp_traverse = kv::slot<traverse>();
+        type.tp_clear = kv::slot<clear>();
+        type.tp_dealloc = kv::slot<release>();
     }
 };
 
@@ -96,7 +96,7 @@ struct FalloffClass {
     void derive(PyTypeObject* base, const Table& baseTable, newfunc construct, initproc initialise,
                 decltype(Table::evaluate) evaluate) {
         type.tp_base = base;
-        type.tp_new = construct;
+        type.tp_new = construct;  // the caller's kv::slot<...>() functions
         type.tp_init = initialise;
         table = baseTable;
         if (evaluate != nullptr) table.evaluate = evaluate;

@@ -83,9 +83,9 @@ PyObject* pyDraw(PyObject* node, PyObject* layout) {
 constexpr kv::Signature<3> executeSignature{"execute", {"step", "minValue", "maxValue"}, 3};
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(pyCreate), METH_NOARGS, nullptr},
-    {"draw", kv::method(pyDraw), METH_O, nullptr},
-    {"execute", kv::method(falloff_node::executeNew<&indexPatternFalloffType, 3, executeSignature>),
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"execute", kv::method<falloff_node::executeNew<&indexPatternFalloffType, 3, executeSignature>>(),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -93,7 +93,9 @@ PyMethodDef nodeMethods[] = {
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&all, &one, &maskTypeName, &maskTypeItems})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
-    if (!leaf.define(falloffCore, indexPatternFalloffType, evaluate, construct, initialise)) return false;
+    if (!leaf.define(falloffCore, indexPatternFalloffType, evaluate, kv::slot<construct>(),
+                     kv::slot<initialise>()))
+        return false;
     if (!kv::publishType(module, &indexPatternFalloffType, "IndexPatternFalloff", &leaf.table) ||
         PyModule_AddObjectRef(module, "maskTypeItems", maskTypeItems.get()) < 0)
         return false;

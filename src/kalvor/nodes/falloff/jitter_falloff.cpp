@@ -95,15 +95,16 @@ PyObject* pyExecute(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(pyCreate), METH_NOARGS, nullptr},
-    {"execute", kv::method(pyExecute), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&all, &zero, &ten})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
-    if (!leaf.define(falloffCore, jitterFalloffType, evaluate, construct, initialise)) return false;
+    if (!leaf.define(falloffCore, jitterFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))
+        return false;
     kv::Sibling valueNoise(value_noise::kModule);
     if (!valueNoise.function("valueNoise1D", valueNoise1D)) return false;
     if (!kv::publishType(module, &jitterFalloffType, "JitterFalloff", &leaf.table)) return false;

@@ -70,7 +70,8 @@ const PyMethodDef* const nodeMethods =
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&all})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
-    if (!leaf.define(falloffCore, lagFalloffType, evaluate, construct, initialise)) return false;
+    if (!leaf.define(falloffCore, lagFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))
+        return false;
     if (!kv::publishType(module, &lagFalloffType, "LagFalloff", &leaf.table)) return false;
     return kv::publishNodeClass(module, {.name = "LagFalloffNode",
                                          .label = "Lag Falloff",

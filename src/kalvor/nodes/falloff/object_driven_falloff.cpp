@@ -160,11 +160,11 @@ PyObject* pyExecute_Directional(PyObject* node, PyObject* const* args, Py_ssize_
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(pyCreate), METH_NOARGS, nullptr},
-    {"draw", kv::method(pyDraw), METH_O, nullptr},
-    {"getExecutionFunctionName", kv::method(pyGetExecutionFunctionName), METH_NOARGS, nullptr},
-    {"execute_Sphere", kv::method(pyExecute_Sphere), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_Directional", kv::method(pyExecute_Directional), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"getExecutionFunctionName", kv::method<pyGetExecutionFunctionName>(), METH_NOARGS, nullptr},
+    {"execute_Sphere", kv::method<pyExecute_Sphere>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_Directional", kv::method<pyExecute_Directional>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -94,7 +94,8 @@ const PyMethodDef* const nodeMethods =
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&location})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
-    if (!leaf.define(falloffCore, radialFalloffType, evaluate, construct, initialise)) return false;
+    if (!leaf.define(falloffCore, radialFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))
+        return false;
     kv::Sibling conversionModule(conversion::kModule);
     kv::Sibling vectorModule(vector::kModule);
     if (!conversionModule.function("setVector3", setVector3) ||

@@ -81,7 +81,8 @@ const PyMethodDef* const nodeMethods =
 
 bool startUp(PyObject* module) {
     kv::Sibling falloffCore(falloff_core::kModule);
-    if (!compoundClass.define(falloffCore, reshapeFalloffType, construct, initialise)) return false;
+    if (!compoundClass.define(falloffCore, reshapeFalloffType, kv::slot<construct>(), kv::slot<initialise>()))
+        return false;
     compoundClass.table.getDependencies =
         falloff_node::singleDependency<ReshapeFalloffObject, &ReshapeFalloffObject::falloff>;
     compoundClass.table.evaluate = evaluate;

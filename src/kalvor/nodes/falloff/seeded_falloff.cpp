@@ -84,15 +84,16 @@ PyObject* pyExecute(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(pyCreate), METH_NOARGS, nullptr},
-    {"execute", kv::method(pyExecute), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&all, &modulus})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
-    if (!leaf.define(falloffCore, seededFalloffType, evaluate, construct, initialise)) return false;
+    if (!leaf.define(falloffCore, seededFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))
+        return false;
     kv::Sibling randomSource(random::kModule);
     if (!randomSource.function("uniformRandomScalar", uniformRandomScalar)) return false;
     if (!kv::publishType(module, &seededFalloffType, "SeededFalloff", &leaf.table)) return false;

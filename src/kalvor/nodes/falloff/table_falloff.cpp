@@ -105,7 +105,8 @@ const PyMethodDef* const nodeMethods =
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&all})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
-    if (!leaf.define(falloffCore, tableFalloffType, evaluate, construct, initialise)) return false;
+    if (!leaf.define(falloffCore, tableFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))
+        return false;
     kv::Sibling coreLists(core_lists::kModule);
     if (!doubleList.bind(coreLists, "DoubleList")) return false;
     References::install(tableFalloffType);

@@ -58,15 +58,17 @@ PyObject* execute(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(create), METH_NOARGS, nullptr},
-    {"execute", kv::method(execute), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<create>(), METH_NOARGS, nullptr},
+    {"execute", kv::method<execute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&all})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
-    if (!leaf.define(falloffCore, uniformFalloffType, evaluate, construct, initialise)) return false;
+    if (!leaf.define(falloffCore, uniformFalloffType, evaluate, kv::slot<construct>(),
+                     kv::slot<initialise>()))
+        return false;
     if (!kv::publishType(module, &uniformFalloffType, "UniformFalloff", &leaf.table)) return false;
     return kv::publishNodeClass(module, {.name = "UniformFalloffNode",
                                          .label = "Uniform Falloff",

@@ -295,10 +295,10 @@ PyObject* pyExecute(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyO
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(pyCreate), METH_NOARGS, nullptr},
-    {"draw", kv::method(pyDraw), METH_O, nullptr},
-    {"drawAdvanced", kv::method(pyDrawAdvanced), METH_O, nullptr},
-    {"execute", kv::method(pyExecute), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"drawAdvanced", kv::method<pyDrawAdvanced>(), METH_O, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

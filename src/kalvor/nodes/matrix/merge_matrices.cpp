@@ -34,8 +34,8 @@ PyObject* pyExecute(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(pyCreate), METH_NOARGS, nullptr},
-    {"execute", kv::method(pyExecute), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

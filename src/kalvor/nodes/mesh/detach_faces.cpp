@@ -84,7 +84,7 @@ constexpr face_nodes::Socket sockets[] = {
 };
 
 PyMethodDef functions[] = {
-    {"detachFaces", kv::method(pyDetachFaces), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"detachFaces", kv::method<pyDetachFaces>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

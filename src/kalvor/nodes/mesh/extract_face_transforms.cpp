@@ -97,7 +97,7 @@ constexpr face_nodes::Socket sockets[] = {
 };
 
 PyMethodDef functions[] = {
-    {"extractFaceTransforms", kv::method(pyExtractFaceTransforms), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"extractFaceTransforms", kv::method<pyExtractFaceTransforms>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

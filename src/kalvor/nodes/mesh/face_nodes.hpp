@@ -204,9 +204,9 @@ using Execute = PyObject*(PyObject* node, PyObject* const* args, Py_ssize_t narg
 
 template <const auto& sockets, Execute* execute>
 inline PyMethodDef nodeMethods[] = {
-    {"create", kv::method(create<sockets>), METH_NOARGS, nullptr},
-    {"draw", kv::method(draw), METH_O, nullptr},
-    {"execute", kv::method(execute), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<create<sockets>>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<draw>(), METH_O, nullptr},
+    {"execute", kv::method<execute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -285,13 +285,13 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(pyCreate), METH_NOARGS, nullptr},
-    {"execute", kv::method(pyExecute), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"getTransformedVertices", kv::method(pyGetTransformedVertices), METH_FASTCALL | METH_KEYWORDS,
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"getTransformedVertices", kv::method<pyGetTransformedVertices>(), METH_FASTCALL | METH_KEYWORDS,
      nullptr},
-    {"getTransformedVertices_VectorList", kv::method(pyGetTransformedVertices_VectorList),
+    {"getTransformedVertices_VectorList", kv::method<pyGetTransformedVertices_VectorList>(),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"getTransformedVertices_MatrixList", kv::method(pyGetTransformedVertices_MatrixList),
+    {"getTransformedVertices_MatrixList", kv::method<pyGetTransformedVertices_MatrixList>(),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

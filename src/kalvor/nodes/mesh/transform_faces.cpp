@@ -138,7 +138,7 @@ constexpr face_nodes::Socket sockets[] = {
 };
 
 PyMethodDef functions[] = {
-    {"transformFaces", kv::method(pyTransformFaces), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"transformFaces", kv::method<pyTransformFaces>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

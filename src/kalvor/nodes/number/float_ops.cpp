@@ -31,8 +31,8 @@ bool bindRowFunctions(kv::Sibling& numberModule) {
 
 void prepareOperation() {
     operationTable.setup = setup;
-    operationType.tp_new = construct;
-    operationType.tp_dealloc = release;
+    operationType.tp_new = kv::slot<construct>();
+    operationType.tp_dealloc = kv::slot<release>();
     operationType.tp_getset = operation_texts::getters<OperationObject>;
     operationType.tp_methods = operationMethods;
 }

@@ -157,13 +157,13 @@ PyObject* pyCalcRandomScalars(PyObject* node, PyObject* const* args, Py_ssize_t 
 }
 
 PyMethodDef nodeMethods[] = {
-    {"setup", kv::method(pySetup), METH_NOARGS, nullptr},
-    {"duplicate", kv::method(pyDuplicate), METH_O, nullptr},
-    {"randomizeNodeSeed", kv::method(pyRandomizeNodeSeed), METH_NOARGS, nullptr},
-    {"create", kv::method(pyCreate), METH_NOARGS, nullptr},
-    {"draw", kv::method(pyDraw), METH_O, nullptr},
-    {"getExecutionCode", kv::method(pyGetExecutionCode), METH_NOARGS, nullptr},
-    {"calcRandomScalars", kv::method(pyCalcRandomScalars), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"setup", kv::method<pySetup>(), METH_NOARGS, nullptr},
+    {"duplicate", kv::method<pyDuplicate>(), METH_O, nullptr},
+    {"randomizeNodeSeed", kv::method<pyRandomizeNodeSeed>(), METH_NOARGS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
+    {"calcRandomScalars", kv::method<pyCalcRandomScalars>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -203,10 +203,10 @@ PyTypeObject executionLinesType = [] {
     PyTypeObject type = kv::makeType(kv::qualified<kModule, "ExecutionLines">, sizeof(ExecutionLines),
                                      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC);
     type.tp_iter = PyObject_SelfIter;
-    type.tp_iternext = nextExecutionLine;
-    type.tp_traverse = traverseExecutionLines;
-    type.tp_clear = clearExecutionLines;
-    type.tp_dealloc = releaseExecutionLines;
+    type.tp_iternext = kv::slot<nextExecutionLine>();
+    type.tp_traverse = kv::slot<traverseExecutionLines>();
+    type.tp_clear = kv::slot<clearExecutionLines>();
+    type.tp_dealloc = kv::slot<releaseExecutionLines>();
     return type;
 }();
 
@@ -313,12 +313,12 @@ PyObject* execute_Multiple_Interpolated(PyObject*, PyObject* const* args, Py_ssi
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(create), METH_NOARGS, nullptr},
-    {"draw", kv::method(draw), METH_O, nullptr},
-    {"getExecutionCode", kv::method(getExecutionCode), METH_NOARGS, nullptr},
-    {"iterExecutionCode_Single", kv::method(iterExecutionCode_Single), METH_NOARGS, nullptr},
-    {"execute_Multiple", kv::method(execute_Multiple), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_Multiple_Interpolated", kv::method(execute_Multiple_Interpolated),
+    {"create", kv::method<create>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<draw>(), METH_O, nullptr},
+    {"getExecutionCode", kv::method<getExecutionCode>(), METH_NOARGS, nullptr},
+    {"iterExecutionCode_Single", kv::method<iterExecutionCode_Single>(), METH_NOARGS, nullptr},
+    {"execute_Multiple", kv::method<execute_Multiple>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_Multiple_Interpolated", kv::method<execute_Multiple_Interpolated>(),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -119,11 +119,11 @@ PyObject* execute_FloatRange(PyObject*, PyObject* const* args, Py_ssize_t nargs,
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(create), METH_NOARGS, nullptr},
-    {"drawLabel", kv::method(drawLabel), METH_NOARGS, nullptr},
-    {"getExecutionFunctionName", kv::method(getExecutionFunctionName), METH_NOARGS, nullptr},
-    {"execute_IntegerRange", kv::method(execute_IntegerRange), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_FloatRange", kv::method(execute_FloatRange), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<create>(), METH_NOARGS, nullptr},
+    {"drawLabel", kv::method<drawLabel>(), METH_NOARGS, nullptr},
+    {"getExecutionFunctionName", kv::method<getExecutionFunctionName>(), METH_NOARGS, nullptr},
+    {"execute_IntegerRange", kv::method<execute_IntegerRange>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_FloatRange", kv::method<execute_FloatRange>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

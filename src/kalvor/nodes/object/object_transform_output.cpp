@@ -255,12 +255,12 @@ PyObject* pyDraw(PyObject* node, PyObject* layout) {
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method(pyCreate), METH_NOARGS, nullptr},
-    {"draw", kv::method(pyDraw), METH_O, nullptr},
-    {"getExecutionFunctionName", kv::method(pyGetExecutionFunctionName), METH_NOARGS, nullptr},
-    {"getExecutionCode", kv::method(pyGetExecutionCode), METH_NOARGS, nullptr},
-    {"getBakeCode", kv::method(pyGetBakeCode), METH_NOARGS, nullptr},
-    {"execute_List", kv::method(pyExecute_List), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"getExecutionFunctionName", kv::method<pyGetExecutionFunctionName>(), METH_NOARGS, nullptr},
+    {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
+    {"getBakeCode", kv::method<pyGetBakeCode>(), METH_NOARGS, nullptr},
+    {"execute_List", kv::method<pyExecute_List>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -110,11 +110,11 @@ PyObject* pyVectorsFromValues(PyObject*, PyObject* argument) {
 }
 
 PyMethodDef methods[] = {
-    {"combineDoubleListsToVectorList", kv::method(pyCombineDoubleListsToVectorList),
+    {"combineDoubleListsToVectorList", kv::method<pyCombineDoubleListsToVectorList>(),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"getAxisListOfVectorList", kv::method(pyGetAxisListOfVectorList), METH_FASTCALL | METH_KEYWORDS,
+    {"getAxisListOfVectorList", kv::method<pyGetAxisListOfVectorList>(), METH_FASTCALL | METH_KEYWORDS,
      nullptr},
-    {"vectorsFromValues", kv::method(pyVectorsFromValues), METH_O, nullptr},
+    {"vectorsFromValues", kv::method<pyVectorsFromValues>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -189,13 +189,13 @@ PyObject* nextLine(PyObject* node, int& step) {
 PyObject* pyGetExecutionCode(PyObject* node, PyObject*) { return kv::lazyLines(node, nextLine); }
 
 PyMethodDef nodeMethods[] = {
-    {"setup", kv::method(pySetup), METH_NOARGS, nullptr},
-    {"create", kv::method(pyCreate), METH_NOARGS, nullptr},
-    {"draw", kv::method(pyDraw), METH_O, nullptr},
-    {"getExecutionCode", kv::method(pyGetExecutionCode), METH_NOARGS, nullptr},
-    {"calcRandomTriples", kv::method(pyCalcRandomTriples), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"duplicate", kv::method(pyDuplicate), METH_O, nullptr},
-    {"randomizeNodeSeed", kv::method(pyRandomizeNodeSeed), METH_NOARGS, nullptr},
+    {"setup", kv::method<pySetup>(), METH_NOARGS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
+    {"calcRandomTriples", kv::method<pyCalcRandomTriples>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"duplicate", kv::method<pyDuplicate>(), METH_O, nullptr},
+    {"randomizeNodeSeed", kv::method<pyRandomizeNodeSeed>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

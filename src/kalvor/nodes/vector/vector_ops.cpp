@@ -16,8 +16,8 @@ bool makeNames() {
 
 bool publishOperation(PyObject* module) {
     fillOperationTable();
-    operationType.tp_new = constructOperation;
-    operationType.tp_dealloc = releaseOperation;
+    operationType.tp_new = kv::slot<constructOperation>();
+    operationType.tp_dealloc = kv::slot<releaseOperation>();
     operationType.tp_methods = operationMethods;
     operationType.tp_getset = operation_texts::getters<OperationObject>;
     return kv::publishType(module, &operationType, "Operation", &operationTable);

@@ -87,7 +87,7 @@ PyObject* getCache(PyObject* object, void*) {
 }
 
 PyGetSetDef cachedMembers[] = {
-    {"cache", getCache, nullptr, nullptr, nullptr},
+    {"cache", kv::slot<getCache>(), nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -115,7 +115,7 @@ void releasePlain(PyObject* object) {
 template <class Layout>
 void releaseCollected(PyObject* object) {
     PyObject_GC_UnTrack(object);
-    Py_TRASHCAN_BEGIN(object, releaseCollected<Layout>)
+    Py_TRASHCAN_BEGIN(object, kv::slot<releaseCollected<Layout>>())  // the slot as installed
     releaseReferences<Layout>(object);
     Py_TYPE(object)->tp_free(object);
     Py_TRASHCAN_END
@@ -147,19 +147,19 @@ int clearHeldObject(PyObject* object) {
 template <class Layout>
 void installLifetime(PyTypeObject& type) {
     if constexpr (kCollected<Layout>) {
-        type.tp_dealloc = releaseCollected<Layout>;
-        type.tp_traverse = traverse<Layout>;
+        type.tp_dealloc = kv::slot<releaseCollected<Layout>>();
+        type.tp_traverse = kv::slot<traverse<Layout>>();
         type.tp_free = PyObject_GC_Del;
-        if constexpr (kHoldsObject<Layout>) type.tp_clear = clearHeldObject<Layout>;
+        if constexpr (kHoldsObject<Layout>) type.tp_clear = kv::slot<clearHeldObject<Layout>>();
     } else if constexpr (std::is_same_v<Layout, BounceObject>) {
-        type.tp_dealloc = releasePlain<Layout>;
+        type.tp_dealloc = kv::slot<releasePlain<Layout>>();
     }
 }
 
 template <class C>
 bool publishClass(PyObject* module, PyTypeObject* base, newfunc constructor) {
     C::type.tp_base = base;
-    C::type.tp_new = constructor;
+    C::type.tp_new = constructor;  // the caller's kv::slot<...>()
     installLifetime<typename C::Layout>(C::type);
     return kv::publishType(module, &C::type, C::name, &C::table);
 }

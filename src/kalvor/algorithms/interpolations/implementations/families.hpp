@@ -54,10 +54,10 @@ struct Family {
         F::fill(In::table, evaluateAs<Layout, F::in>);
         F::fill(Out::table, evaluateAs<Layout, F::out>);
         F::fill(InOut::table, evaluateAs<Layout, F::inOut>);
-        return publishClass<Core>(module, curves.type, construct<F, &Core::table>) &&
-               publishClass<In>(module, &Core::type, construct<F, &In::table>) &&
-               publishClass<Out>(module, &Core::type, construct<F, &Out::table>) &&
-               publishClass<InOut>(module, &Core::type, construct<F, &InOut::table>);
+        return publishClass<Core>(module, curves.type, kv::slot<construct<F, &Core::table>>()) &&
+               publishClass<In>(module, &Core::type, kv::slot<construct<F, &In::table>>()) &&
+               publishClass<Out>(module, &Core::type, kv::slot<construct<F, &Out::table>>()) &&
+               publishClass<InOut>(module, &Core::type, kv::slot<construct<F, &InOut::table>>());
     }
 };
 

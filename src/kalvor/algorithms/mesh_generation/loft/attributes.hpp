@@ -107,13 +107,14 @@ int setNumber(PyObject* object, PyObject* value, void* closure) {
 // The entry of a number or truth attribute; its name is also the closure.
 template <auto Field>
 PyGetSetDef attribute(const char* name) {
-    return {name, getNumber<Field>, setNumber<Field>, nullptr, const_cast<char*>(name)};
+    return {name, kv::slot<getNumber<Field>>(), kv::slot<setNumber<Field>>(), nullptr,
+            const_cast<char*>(name)};
 }
 
 template <auto Field, Held Kind>
 PyGetSetDef heldAttribute(const char* name) {
     using Loft = typename MemberOf<decltype(Field)>::Class;
-    return {name, getHeld<Loft, Field>, setHeld<Loft, Field, Kind>, nullptr, nullptr};
+    return {name, kv::slot<getHeld<Loft, Field>>(), kv::slot<setHeld<Loft, Field, Kind>>(), nullptr, nullptr};
 }
 
 inline void clearField(PyObject*& field) { Py_CLEAR(field); }
@@ -155,10 +156,10 @@ struct Life {
 
     static void fill(PyTypeObject& type, const Table* own, PyGetSetDef* attributes, PyMethodDef* methods) {
         table = own;
-        type.tp_new = construct;
-        type.tp_traverse = traverse;
-        type.tp_clear = clear;
-        type.tp_dealloc = release;
+        type.tp_new = kv::slot<construct>();
+        type.tp_traverse = kv::slot<traverse>();
+        type.tp_clear = kv::slot<clear>();
+        type.tp_dealloc = kv::slot<release>();
         type.tp_getset = attributes;
         type.tp_methods = methods;
     }

@@ -254,11 +254,11 @@ inline PyGetSetDef linearLoftAttributes[] = {
 };
 
 inline PyMethodDef linearLoftMethods[] = {
-    {"validate", pyValidate, METH_NOARGS, nullptr},
-    {"calcVertices", pyCalcVertices, METH_NOARGS, nullptr},
-    {"calcEdgeIndices", pyGridCall<&Names::quadEdges>, METH_NOARGS, nullptr},
-    {"calcPolygonIndices", pyGridCall<&Names::quadPolygons>, METH_NOARGS, nullptr},
-    {"getGridParameters", pyGetGridParameters, METH_NOARGS, nullptr},
+    {"validate", kv::method<pyValidate>(), METH_NOARGS, nullptr},
+    {"calcVertices", kv::method<pyCalcVertices>(), METH_NOARGS, nullptr},
+    {"calcEdgeIndices", kv::method<pyGridCall<&Names::quadEdges>>(), METH_NOARGS, nullptr},
+    {"calcPolygonIndices", kv::method<pyGridCall<&Names::quadPolygons>>(), METH_NOARGS, nullptr},
+    {"getGridParameters", kv::method<pyGetGridParameters>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -191,10 +191,10 @@ inline PyGetSetDef smoothLoftAttributes[] = {
 };
 
 inline PyMethodDef smoothLoftMethods[] = {
-    {"validate", pySmoothValidate, METH_NOARGS, nullptr},
-    {"calcVertices", pySmoothCalcVertices, METH_NOARGS, nullptr},
-    {"calcEdgeIndices", pySmoothGridCall<&Names::quadEdges>, METH_NOARGS, nullptr},
-    {"calcPolygonIndices", pySmoothGridCall<&Names::quadPolygons>, METH_NOARGS, nullptr},
+    {"validate", kv::method<pySmoothValidate>(), METH_NOARGS, nullptr},
+    {"calcVertices", kv::method<pySmoothCalcVertices>(), METH_NOARGS, nullptr},
+    {"calcEdgeIndices", kv::method<pySmoothGridCall<&Names::quadEdges>>(), METH_NOARGS, nullptr},
+    {"calcPolygonIndices", kv::method<pySmoothGridCall<&Names::quadPolygons>>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -111,8 +111,8 @@ struct ItemAccess {
     // counts from the end.
     static PyObject* insert(List* self, Py_ssize_t index, PyObject* value, bool skipDispatch) {
         if (!skipDispatch) {
-            if (auto result = kv::runOverrideWith(self->object(), names::insert.get(),
-                                                  kv::method(pyInsert), index, value))
+            if (auto result = kv::runOverrideWith(self->object(), names::insert.get(), kv::method<pyInsert>(),
+                                                  index, value))
                 return *result;
         }
         const TableOf<C>& table = State<C>::table;

@@ -43,13 +43,13 @@ struct ExtraMethods<NumberAggregates<C>> {
     using A = NumberAggregates<C>;
     static auto methods() {
         return std::to_array<PyMethodDef>({
-            {"getMinValue", A::pyGetMinValue, METH_NOARGS, nullptr},
-            {"getMaxValue", A::pyGetMaxValue, METH_NOARGS, nullptr},
-            {"getSumOfElements", A::pyGetSumOfElements, METH_NOARGS, nullptr},
-            {"getProductOfElements", A::pyGetProductOfElements, METH_NOARGS, nullptr},
-            {"getAverageOfElements", A::pyGetAverageOfElements, METH_NOARGS, nullptr},
-            {"containsValueLowerThan", A::pyContainsValueLowerThan, METH_O, nullptr},
-            {"containsValueGreaterThan", A::pyContainsValueGreaterThan, METH_O, nullptr},
+            {"getMinValue", kv::method<A::pyGetMinValue>(), METH_NOARGS, nullptr},
+            {"getMaxValue", kv::method<A::pyGetMaxValue>(), METH_NOARGS, nullptr},
+            {"getSumOfElements", kv::method<A::pyGetSumOfElements>(), METH_NOARGS, nullptr},
+            {"getProductOfElements", kv::method<A::pyGetProductOfElements>(), METH_NOARGS, nullptr},
+            {"getAverageOfElements", kv::method<A::pyGetAverageOfElements>(), METH_NOARGS, nullptr},
+            {"containsValueLowerThan", kv::method<A::pyContainsValueLowerThan>(), METH_O, nullptr},
+            {"containsValueGreaterThan", kv::method<A::pyContainsValueGreaterThan>(), METH_O, nullptr},
         });
     }
     static Methods0 classMethods() { return {}; }
@@ -60,10 +60,10 @@ struct ExtraMethods<BooleanAggregates<C>> {
     using A = BooleanAggregates<C>;
     static auto methods() {
         return std::to_array<PyMethodDef>({
-            {"allTrue", A::pyAllTrue, METH_NOARGS, nullptr},
-            {"allFalse", A::pyAllFalse, METH_NOARGS, nullptr},
-            {"countFalse", A::pyCountFalse, METH_NOARGS, nullptr},
-            {"countTrue", A::pyCountTrue, METH_NOARGS, nullptr},
+            {"allTrue", kv::method<A::pyAllTrue>(), METH_NOARGS, nullptr},
+            {"allFalse", kv::method<A::pyAllFalse>(), METH_NOARGS, nullptr},
+            {"countFalse", kv::method<A::pyCountFalse>(), METH_NOARGS, nullptr},
+            {"countTrue", kv::method<A::pyCountTrue>(), METH_NOARGS, nullptr},
         });
     }
     static Methods0 classMethods() { return {}; }
@@ -74,14 +74,14 @@ struct ExtraMethods<Vector3DMethods<C>> {
     using V = Vector3DMethods<C>;
     static auto methods() {
         return std::to_array<PyMethodDef>({
-            {"transform", kv::method(V::pyTransform), METH_FASTCALL | METH_KEYWORDS, nullptr},
-            {"getSumOfElements", V::pyGetSumOfElements, METH_NOARGS, nullptr},
-            {"getAverageOfElements", V::pyGetAverageOfElements, METH_NOARGS, nullptr},
+            {"transform", kv::method<V::pyTransform>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"getSumOfElements", kv::method<V::pyGetSumOfElements>(), METH_NOARGS, nullptr},
+            {"getAverageOfElements", kv::method<V::pyGetAverageOfElements>(), METH_NOARGS, nullptr},
         });
     }
     static auto classMethods() {
         return std::to_array<PyMethodDef>({
-            {"fromFloatList", V::pyFromFloatList, METH_O, nullptr},
+            {"fromFloatList", kv::method<V::pyFromFloatList>(), METH_O, nullptr},
         });
     }
 };
@@ -91,8 +91,8 @@ struct ExtraMethods<Matrix4x4Methods<C>> {
     using M = Matrix4x4Methods<C>;
     static auto methods() {
         return std::to_array<PyMethodDef>({
-            {"toEulers", kv::method(M::pyToEulers), METH_FASTCALL | METH_KEYWORDS, nullptr},
-            {"toQuaternions", kv::method(M::pyToQuaternions), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"toEulers", kv::method<M::pyToEulers>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"toQuaternions", kv::method<M::pyToQuaternions>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
         });
     }
     static Methods0 classMethods() { return {}; }
@@ -103,8 +103,8 @@ struct ExtraMethods<EdgeIndicesMethods<C>> {
     using M = EdgeIndicesMethods<C>;
     static auto methods() {
         return std::to_array<PyMethodDef>({
-            {"getMinIndex", M::pyGetMinIndex, METH_NOARGS, nullptr},
-            {"getMaxIndex", M::pyGetMaxIndex, METH_NOARGS, nullptr},
+            {"getMinIndex", kv::method<M::pyGetMinIndex>(), METH_NOARGS, nullptr},
+            {"getMaxIndex", kv::method<M::pyGetMaxIndex>(), METH_NOARGS, nullptr},
         });
     }
     static Methods0 classMethods() { return {}; }
@@ -155,68 +155,68 @@ struct Assembly {
 
     static inline auto methods = methodList(
         std::to_array<PyMethodDef>({
-            {"copy", Storage<C>::pyCopy, METH_NOARGS, nullptr},
-            {"clear", Storage<C>::pyClear, METH_NOARGS, nullptr},
-            {"status", Storage<C>::pyStatus, METH_NOARGS, nullptr},
-            {"getMemoryView", MemoryViews<C>::pyGetMemoryView, METH_NOARGS, nullptr},
-            {"append", Growth<C>::pyAppend, METH_O, nullptr},
-            {"extend", Growth<C>::pyExtend, METH_O, nullptr},
-            {"insert", kv::method(ItemAccess<C>::pyInsert), METH_FASTCALL | METH_KEYWORDS, nullptr},
-            {"repeated", kv::method(WholeList<C>::pyRepeated), METH_FASTCALL | METH_KEYWORDS, nullptr},
-            {"reversed", WholeList<C>::pyReversed, METH_NOARGS, nullptr},
-            {"fill", WholeList<C>::pyFill, METH_O, nullptr},
-            {"index", Search<C>::pyIndex, METH_O, nullptr},
-            {"count", Search<C>::pyCount, METH_O, nullptr},
-            {"remove", Search<C>::pyRemove, METH_O, nullptr},
+            {"copy", kv::method<Storage<C>::pyCopy>(), METH_NOARGS, nullptr},
+            {"clear", kv::method<Storage<C>::pyClear>(), METH_NOARGS, nullptr},
+            {"status", kv::method<Storage<C>::pyStatus>(), METH_NOARGS, nullptr},
+            {"getMemoryView", kv::method<MemoryViews<C>::pyGetMemoryView>(), METH_NOARGS, nullptr},
+            {"append", kv::method<Growth<C>::pyAppend>(), METH_O, nullptr},
+            {"extend", kv::method<Growth<C>::pyExtend>(), METH_O, nullptr},
+            {"insert", kv::method<ItemAccess<C>::pyInsert>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"repeated", kv::method<WholeList<C>::pyRepeated>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"reversed", kv::method<WholeList<C>::pyReversed>(), METH_NOARGS, nullptr},
+            {"fill", kv::method<WholeList<C>::pyFill>(), METH_O, nullptr},
+            {"index", kv::method<Search<C>::pyIndex>(), METH_O, nullptr},
+            {"count", kv::method<Search<C>::pyCount>(), METH_O, nullptr},
+            {"remove", kv::method<Search<C>::pyRemove>(), METH_O, nullptr},
         }),
         Extras::methods());
 
     // Installed once every class exists.
     static inline auto classMethods = methodList(
         std::to_array<PyMethodDef>({
-            {"join", kv::method(ClassMethods<C>::pyJoin), METH_FASTCALL | METH_KEYWORDS, nullptr},
-            {"fromValues", ClassMethods<C>::pyFromValues, METH_O, nullptr},
-            {"fromListOrTuple", ClassMethods<C>::pyFromListOrTuple, METH_O, nullptr},
+            {"join", kv::method<ClassMethods<C>::pyJoin>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"fromValues", kv::method<ClassMethods<C>::pyFromValues>(), METH_O, nullptr},
+            {"fromListOrTuple", kv::method<ClassMethods<C>::pyFromListOrTuple>(), METH_O, nullptr},
         }),
         Extras::classMethods());
 
     // The interpreter slots, in the order of the type object.
     static void fillType(PyTypeObject& type) {
         PyNumberMethods& number = State<C>::number;
-        number.nb_add = Growth<C>::add;
-        number.nb_multiply = WholeList<C>::multiply;
-        number.nb_inplace_add = Growth<C>::addInPlace;
+        number.nb_add = kv::slot<Growth<C>::add>();
+        number.nb_multiply = kv::slot<WholeList<C>::multiply>();
+        number.nb_inplace_add = kv::slot<Growth<C>::addInPlace>();
         PySequenceMethods& sequence = State<C>::sequence;
-        sequence.sq_length = Storage<C>::length;
-        sequence.sq_item = ItemAccess<C>::sequenceItem;
-        sequence.sq_contains = Search<C>::contains;
+        sequence.sq_length = kv::slot<Storage<C>::length>();
+        sequence.sq_item = kv::slot<ItemAccess<C>::sequenceItem>();
+        sequence.sq_contains = kv::slot<Search<C>::contains>();
         PyMappingMethods& mapping = State<C>::mapping;
-        mapping.mp_length = Storage<C>::length;
-        mapping.mp_subscript = ItemAccess<C>::subscript;
-        mapping.mp_ass_subscript = ItemAccess<C>::assignSubscript;
+        mapping.mp_length = kv::slot<Storage<C>::length>();
+        mapping.mp_subscript = kv::slot<ItemAccess<C>::subscript>();
+        mapping.mp_ass_subscript = kv::slot<ItemAccess<C>::assignSubscript>();
 
-        type.tp_dealloc = Storage<C>::release;
-        type.tp_repr = TextForm<C>::representation;
+        type.tp_dealloc = kv::slot<Storage<C>::release>();
+        type.tp_repr = kv::slot<TextForm<C>::representation>();
         type.tp_as_number = &number;
         type.tp_as_sequence = &sequence;
         type.tp_as_mapping = &mapping;
         type.tp_hash = PyObject_HashNotImplemented;
-        type.tp_richcompare = Comparison<C>::compare;
-        type.tp_iter = Iteration<C>::iterate;
+        type.tp_richcompare = kv::slot<Comparison<C>::compare>();
+        type.tp_iter = kv::slot<Iteration<C>::iterate>();
         type.tp_methods = methods.data();
         type.tp_base = rawListType;
-        type.tp_new = Storage<C>::construct;
+        type.tp_new = kv::slot<Storage<C>::construct>();
     }
 
     static void fillIteratorType(PyTypeObject& type) {
         type = kv::makeType(C::iteratorQualifiedName, sizeof(ListIteratorObject),
                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
-        type.tp_dealloc = Iteration<C>::release;
-        type.tp_traverse = Iteration<C>::traverse;
-        type.tp_clear = Iteration<C>::clear;
+        type.tp_dealloc = kv::slot<Iteration<C>::release>();
+        type.tp_traverse = kv::slot<Iteration<C>::traverse>();
+        type.tp_clear = kv::slot<Iteration<C>::clear>();
         type.tp_iter = PyObject_SelfIter;
-        type.tp_iternext = Iteration<C>::next;
-        type.tp_new = Iteration<C>::construct;
+        type.tp_iternext = kv::slot<Iteration<C>::next>();
+        type.tp_new = kv::slot<Iteration<C>::construct>();
     }
 
     // Table filled, class made ready and published with its table.
@@ -248,31 +248,31 @@ inline PySequenceMethods sequence{};
 inline PyBufferProcs buffer{};
 
 inline PyGetSetDef attributes[] = {
-    {"format", pyFormat, nullptr, nullptr, nullptr},
-    {"itemsize", pyItemSize, nullptr, nullptr, nullptr},
-    {"ndim", pyNdim, nullptr, nullptr, nullptr},
-    {"shape", pyShape, nullptr, nullptr, nullptr},
-    {"nbytes", pyNbytes, nullptr, nullptr, nullptr},
-    {"readonly", pyReadonly, nullptr, nullptr, nullptr},
+    {"format", kv::slot<pyFormat>(), nullptr, nullptr, nullptr},
+    {"itemsize", kv::slot<pyItemSize>(), nullptr, nullptr, nullptr},
+    {"ndim", kv::slot<pyNdim>(), nullptr, nullptr, nullptr},
+    {"shape", kv::slot<pyShape>(), nullptr, nullptr, nullptr},
+    {"nbytes", kv::slot<pyNbytes>(), nullptr, nullptr, nullptr},
+    {"readonly", kv::slot<pyReadonly>(), nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 inline PyMethodDef methods[] = {
-    {"tolist", pyToList, METH_NOARGS, nullptr},
+    {"tolist", kv::method<pyToList>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 inline bool ready() {
-    sequence.sq_length = length;
-    sequence.sq_item = item;
-    sequence.sq_ass_item = assignItem;
-    buffer.bf_getbuffer = getBuffer;
-    buffer.bf_releasebuffer = releaseBuffer;
-    ListViewType.tp_dealloc = release;
-    ListViewType.tp_repr = representation;
+    sequence.sq_length = kv::slot<length>();
+    sequence.sq_item = kv::slot<item>();
+    sequence.sq_ass_item = kv::slot<assignItem>();
+    buffer.bf_getbuffer = kv::slot<getBuffer>();
+    buffer.bf_releasebuffer = kv::slot<releaseBuffer>();
+    ListViewType.tp_dealloc = kv::slot<release>();
+    ListViewType.tp_repr = kv::slot<representation>();
     ListViewType.tp_as_sequence = &sequence;
     ListViewType.tp_as_buffer = &buffer;
-    ListViewType.tp_traverse = traverse;
+    ListViewType.tp_traverse = kv::slot<traverse>();
     ListViewType.tp_methods = methods;
     ListViewType.tp_getset = attributes;
     return PyType_Ready(&ListViewType) == 0;

@@ -48,7 +48,8 @@ struct Growth {
     }
     static PyObject* append(List* self, PyObject* value, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = kv::runOverride(self->object(), names::append.get(), pyAppend, value))
+            if (auto result =
+                    kv::runOverride(self->object(), names::append.get(), kv::method<pyAppend>(), value))
                 return *result;
         if (!roomAt(self, self->length) || !appendConverted(self, value)) return nullptr;
         return kv::newNone();
@@ -113,7 +114,8 @@ struct Growth {
     }
     static PyObject* extend(List* self, PyObject* values, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = kv::runOverride(self->object(), names::extend.get(), pyExtend, values))
+            if (auto result =
+                    kv::runOverride(self->object(), names::extend.get(), kv::method<pyExtend>(), values))
                 return *result;
         if (isList<C>(values)) return table().overwrite(self, asList<C>(values), self->length);
         if (PyList_Check(values)) return table().extendList(self, values);

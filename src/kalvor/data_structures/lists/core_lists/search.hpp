@@ -80,7 +80,7 @@ struct Search {
     // The override rule first; then the value as an element, handed to `body`.
     template <class Body>
     static PyObject* onElement(List* self, PyObject* value, bool skipDispatch, const kv::Constant& name,
-                               PyCFunction own, Body body) {
+                               kv::Method own, Body body) {
         if (!skipDispatch)
             if (auto result = kv::runOverride(self->object(), name.get(), own, value)) return *result;
         E element;
@@ -90,26 +90,27 @@ struct Search {
 
     static PyObject* pyIndex(PyObject* self, PyObject* value) { return index(asList<C>(self), value, true); }
     static PyObject* index(List* self, PyObject* value, bool skipDispatch) {
-        return onElement(self, value, skipDispatch, names::index, pyIndex, [self](const E& element) {
-            Py_ssize_t found = searchIndex(self, element);
-            return found >= 0 ? PyLong_FromSsize_t(found) : raiseNotInList();
-        });
+        return onElement(self, value, skipDispatch, names::index, kv::method<pyIndex>(),
+                         [self](const E& element) {
+                             Py_ssize_t found = searchIndex(self, element);
+                             return found >= 0 ? PyLong_FromSsize_t(found) : raiseNotInList();
+                         });
     }
 
     static PyObject* pyCount(PyObject* self, PyObject* value) { return count(asList<C>(self), value, true); }
     static PyObject* count(List* self, PyObject* value, bool skipDispatch) {
-        return onElement(self, value, skipDispatch, names::count, pyCount, [self](const E& element) {
-            return PyLong_FromSsize_t(countOf(self, element));
-        });
+        return onElement(self, value, skipDispatch, names::count, kv::method<pyCount>(),
+                         [self](const E& element) { return PyLong_FromSsize_t(countOf(self, element)); });
     }
 
     static PyObject* pyRemove(PyObject* self, PyObject* value) { return remove(asList<C>(self), value, true); }
     static PyObject* remove(List* self, PyObject* value, bool skipDispatch) {
-        return onElement(self, value, skipDispatch, names::remove, pyRemove, [self](const E& element) {
-            Py_ssize_t found = searchIndex(self, element);
-            if (found < 0) return raiseNotInList();
-            return self->table()->removeValueAtIndex(self, found);
-        });
+        return onElement(self, value, skipDispatch, names::remove, kv::method<pyRemove>(),
+                         [self](const E& element) {
+                             Py_ssize_t found = searchIndex(self, element);
+                             if (found < 0) return raiseNotInList();
+                             return self->table()->removeValueAtIndex(self, found);
+                         });
     }
 
     static int contains(PyObject* self, PyObject* value) {

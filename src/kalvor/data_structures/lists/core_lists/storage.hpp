@@ -191,7 +191,7 @@ struct Storage {
     static PyObject* pyCopy(PyObject* self, PyObject*) { return copy(asList<C>(self), true); }
     static PyObject* copy(List* self, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = kv::runOverride(self->object(), names::copy.get(), pyCopy))
+            if (auto result = kv::runOverride(self->object(), names::copy.get(), kv::method<pyCopy>()))
                 return kv::checkedOverrideResult(*result, typeOf<C>(), false);
         // At the capacity that filling it through overwrite would grow it to, allocated once.
         const Py_ssize_t n = self->length;
@@ -204,7 +204,8 @@ struct Storage {
     static PyObject* pyClear(PyObject* self, PyObject*) { return clear(asList<C>(self), true); }
     static PyObject* clear(List* self, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = kv::runOverride(self->object(), names::clear.get(), pyClear)) return *result;
+            if (auto result = kv::runOverride(self->object(), names::clear.get(), kv::method<pyClear>()))
+                return *result;
         self->length = 0;
         self->table()->shrinkToLength(self);
         return kv::newNone();
@@ -289,7 +290,8 @@ struct WholeList {
     // The value is converted also for an empty list, so an unconvertible one always raises.
     static PyObject* fill(List* self, PyObject* value, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = kv::runOverride(self->object(), names::fill.get(), pyFill, value)) return *result;
+            if (auto result = kv::runOverride(self->object(), names::fill.get(), kv::method<pyFill>(), value))
+                return *result;
         E element{};
         if (!succeeded(State<C>::table.tryConversion(self, value, &element))) return nullptr;
         std::fill_n(self->data, self->length, element);
@@ -300,7 +302,8 @@ struct WholeList {
 
     static PyObject* reversed(List* self, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = kv::runOverride(self->object(), names::reversed.get(), pyReversed))
+            if (auto result =
+                    kv::runOverride(self->object(), names::reversed.get(), kv::method<pyReversed>()))
                 return kv::checkedOverrideResult(*result, typeOf<C>(), true);
         const Py_ssize_t n = self->length;
         kv::Ref created = newList<C>(n);

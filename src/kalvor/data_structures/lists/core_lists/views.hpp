@@ -240,7 +240,8 @@ struct MemoryViews {
     }
     static PyObject* getMemoryView(List* self, bool skipDispatch) {
         if (!skipDispatch)
-            if (auto result = kv::runOverride(self->object(), names::getMemoryView.get(), pyGetMemoryView))
+            if (auto result = kv::runOverride(self->object(), names::getMemoryView.get(),
+                                              kv::method<pyGetMemoryView>()))
                 return *result;
         if constexpr (C::MemoryView::items == 0) {
             return kv::raise(PyExc_NotImplementedError, "Cannot create memoryview for this type");

@@ -40,13 +40,14 @@ inline bool convertIndex(UIntegerList* list, PyObject* item, Index& out) {
     return static_cast<bool>(kv::Ref::steal(uintegerList.table->tryConversion(list, item, &out)));
 }
 
-// Every item of `value`, in iteration order, as a UIntegerList stores it.
+// Every item of `value`, in iteration order, as a UIntegerList stores it. The length hint may lie,
+// so only a cheap part of it is reserved; the rest grows as items arrive.
 inline bool collectIterated(UIntegerList* list, PyObject* value, std::vector<Index>& out) {
     kv::Ref iterator = kv::Ref::steal(PyObject_GetIter(value));
     if (!iterator) return false;
     Py_ssize_t hint = PyObject_LengthHint(value, 0);
     if (hint < 0) return false;
-    out.reserve(static_cast<std::size_t>(hint));
+    kv::reserveClaimed(out, hint);
     while (kv::Ref item = kv::Ref::steal(PyIter_Next(iterator.get()))) {
         Index converted;
         if (!convertIndex(list, item.get(), converted)) return false;
@@ -64,7 +65,7 @@ inline PyObject* pyAppend(PyObject* self, PyObject* value) { return append(asLis
 
 inline PyObject* append(Self* self, PyObject* value, bool skipOverride) {
     if (!skipOverride)
-        if (auto result = overridden(self, names::append, pyAppend, value)) return *result;
+        if (auto result = overridden(self, names::append, kv::method<pyAppend>(), value)) return *result;
     int valid = validity(value);
     if (valid <= 0) return valid < 0 ? nullptr : raiseCannotAppend();
     std::vector<Index> converted;
@@ -80,7 +81,7 @@ inline PyObject* pyExtend(PyObject* self, PyObject* values) { return extend(asLi
 // Polygon by polygon through append (overrides honoured): the ones before a failure stay.
 inline PyObject* extend(Self* self, PyObject* values, bool skipOverride) {
     if (!skipOverride)
-        if (auto result = overridden(self, names::extend, pyExtend, values)) return *result;
+        if (auto result = overridden(self, names::extend, kv::method<pyExtend>(), values)) return *result;
     if (isList(values)) return table.extend_SameType(self, asList(values));
     kv::Ref iterator = kv::Ref::steal(PyObject_GetIter(values));
     if (!iterator) return nullptr;

@@ -26,13 +26,20 @@ inline PyObject* getElementAtIndex(Self* self, Py_ssize_t index) {
     return tuple.release();
 }
 
-// The first `count` items of `value`, fetched by position.
+// The first `count` items of `value`, fetched by position. `count` is the value's own len(), which
+// may lie: no polygon holds more than kMostIndices, and the room grows with the items fetched.
 inline bool collectPositioned(UIntegerList* list, PyObject* value, Py_ssize_t count,
                               std::vector<Index>& out) {
-    out.resize(static_cast<std::size_t>(count));
+    if (static_cast<std::uint64_t>(count) > kMostIndices) {
+        raiseTooLong();
+        return false;
+    }
+    kv::reserveClaimed(out, count);
     for (Py_ssize_t i = 0; i < count; ++i) {
         kv::Ref item = kv::Ref::steal(PySequence_GetItem(value, i));
-        if (!item || !convertIndex(list, item.get(), out[i])) return false;
+        Index converted;
+        if (!item || !convertIndex(list, item.get(), converted)) return false;
+        out.push_back(converted);
     }
     return true;
 }

@@ -50,11 +50,11 @@ inline PyObject* iterate(PyObject* list) { return PyObject_CallOneArg(kv::asObje
 
 inline void prepareIterator(PyTypeObject& type) {
     type.tp_basicsize = sizeof(IteratorObject);
-    type.tp_new = constructIterator;
-    type.tp_dealloc = releaseIterator;
-    type.tp_traverse = traverseIterator;
+    type.tp_new = kv::slot<constructIterator>();
+    type.tp_dealloc = kv::slot<releaseIterator>();
+    type.tp_traverse = kv::slot<traverseIterator>();
     type.tp_iter = PyObject_SelfIter;
-    type.tp_iternext = next;
+    type.tp_iternext = kv::slot<next>();
 }
 
 }  // namespace kalvor::polygon_index_list

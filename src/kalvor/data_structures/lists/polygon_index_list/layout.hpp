@@ -4,6 +4,7 @@
 #pragma once
 #include "kalvor/data_structures/lists/polygon_index_list/state.hpp"
 #include "kit/buffer.hpp"
+#include "kit/claimed.hpp"
 
 #include <cstdlib>
 #include <cstring>

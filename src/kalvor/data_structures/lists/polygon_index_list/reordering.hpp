@@ -41,7 +41,7 @@ inline PyObject* copyWithNewOrder(Self* self, ULongList* newOrder, bool skipOver
         auto call = [&](PyObject* override) {
             return callCopyWithNewOrder(override, reinterpret_cast<PyObject*>(newOrder), checkIndices);
         };
-        if (auto result = overridden(self, names::copyWithNewOrder, kv::method(pyCopyWithNewOrder), call))
+        if (auto result = overridden(self, names::copyWithNewOrder, kv::method<pyCopyWithNewOrder>(), call))
             return checkedListResult(*result);
     }
     PyObject* order = reinterpret_cast<PyObject*>(newOrder);

@@ -37,7 +37,7 @@ inline PyObject* pyIndex(PyObject* self, PyObject* value) { return index(asList(
 // The first matching position, or -1.
 inline PyObject* index(Self* self, PyObject* value, bool skipOverride) {
     if (!skipOverride)
-        if (auto result = overridden(self, names::index, pyIndex, value)) return *result;
+        if (auto result = overridden(self, names::index, kv::method<pyIndex>(), value)) return *result;
     Py_ssize_t position = -1;
     if (!forEachMatch(self, value, [&](Py_ssize_t i) { return position = i, true; })) return nullptr;
     return PyLong_FromSsize_t(position);
@@ -48,7 +48,7 @@ inline PyObject* pyCount(PyObject* self, PyObject* value) { return count(asList(
 
 inline PyObject* count(Self* self, PyObject* value, bool skipOverride) {
     if (!skipOverride)
-        if (auto result = overridden(self, names::count, pyCount, value)) return *result;
+        if (auto result = overridden(self, names::count, kv::method<pyCount>(), value)) return *result;
     Py_ssize_t matches = 0;
     if (!forEachMatch(self, value, [&](Py_ssize_t) { return ++matches, false; })) return nullptr;
     return PyLong_FromSsize_t(matches);
@@ -62,7 +62,7 @@ inline PyObject* raiseNotInList() { return kv::raise(PyExc_ValueError, "value is
 // A value that cannot be converted is simply not in the list; other errors pass on.
 inline PyObject* remove(Self* self, PyObject* value, bool skipOverride) {
     if (!skipOverride)
-        if (auto result = overridden(self, names::remove, pyRemove, value)) return *result;
+        if (auto result = overridden(self, names::remove, kv::method<pyRemove>(), value)) return *result;
     kv::Ref found = kv::Ref::steal(table.index(self, value, false));
     long long position = -1;
     if (found) position = PyLong_AsLongLong(found.get());

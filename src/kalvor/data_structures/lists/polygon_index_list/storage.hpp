@@ -43,9 +43,9 @@ PyObject* field(PyObject* object, void*) {
 }
 
 inline PyGetSetDef fields[] = {
-    {"indices", field<&Self::indices>, nullptr, nullptr, nullptr},
-    {"polyStarts", field<&Self::polyStarts>, nullptr, nullptr, nullptr},
-    {"polyLengths", field<&Self::polyLengths>, nullptr, nullptr, nullptr},
+    {"indices", kv::slot<field<&Self::indices>>(), nullptr, nullptr, nullptr},
+    {"polyStarts", kv::slot<field<&Self::polyStarts>>(), nullptr, nullptr, nullptr},
+    {"polyLengths", kv::slot<field<&Self::polyLengths>>(), nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -57,7 +57,8 @@ inline PyObject* pyCopy(PyObject* self, PyObject*) { return copy(asList(self), t
 // The fields element for element, also when they do not hold a consistent layout.
 inline PyObject* copy(Self* self, bool skipOverride) {
     if (!skipOverride)
-        if (auto result = overridden(self, names::copy, pyCopy)) return checkedListResult(*result);
+        if (auto result = overridden(self, names::copy, kv::method<pyCopy>()))
+            return checkedListResult(*result);
     Buffers copied;
     if (!copied.indices.copyOf(self->indices) || !copied.polyStarts.copyOf(self->polyStarts) ||
         !copied.polyLengths.copyOf(self->polyLengths))

@@ -15,7 +15,7 @@ inline PyObject* pyCopy(PyObject* self, PyObject*) { return copyCubic(asCubic(se
 // A plain CubicSpline, also of a subclass instance, made by calling the class.
 inline PyObject* copyCubic(CubicSplineObject* self, bool skipDispatch) {
     if (!skipDispatch)
-        if (auto result = kv::runOverride(self->object(), names.copy.get(), pyCopy))
+        if (auto result = kv::runOverride(self->object(), names.copy.get(), kv::method<pyCopy>()))
             return kv::checkedOverrideResult(*result, &cubicSplineType, true);
     HeldLists held(self);
     std::array<kv::Ref, 3> copies;
@@ -39,7 +39,8 @@ inline PyObject* pyIsEvaluable(PyObject* self, PyObject*) {
 // Lists of different lengths count as not evaluable: the evaluations would read past a handle list.
 inline bool isEvaluable(SplineObject* self, bool skipDispatch) {
     if (!skipDispatch)
-        if (auto result = kv::runOverride(self->object(), names.isEvaluable.get(), pyIsEvaluable))
+        if (auto result =
+                kv::runOverride(self->object(), names.isEvaluable.get(), kv::method<pyIsEvaluable>()))
             return spline_core::truthOrReport(*result, kv::qualified<kModule, "CubicSpline", "isEvaluable">);
     return hasSegments(asCubic(self));
 }
@@ -52,7 +53,8 @@ inline PyObject* pyTransform(PyObject* self, PyObject* matrix) {
 // Each list's own Python transform, in order; a failure leaves the lists before it transformed.
 inline PyObject* transform(SplineObject* self, PyObject* matrix, bool skipDispatch) {
     if (!skipDispatch)
-        if (auto result = kv::runOverride(self->object(), names.transform.get(), pyTransform, matrix))
+        if (auto result =
+                kv::runOverride(self->object(), names.transform.get(), kv::method<pyTransform>(), matrix))
             return *result;
     HeldLists held(asCubic(self));
     for (const kv::Ref* list : {&held.points, &held.leftHandles, &held.rightHandles}) {
@@ -104,8 +106,8 @@ inline PyObject* pyAppendPoint(PyObject* self, PyObject* const* args, Py_ssize_t
 inline PyObject* appendPoint(CubicSplineObject* self, PyObject* point, PyObject* leftHandle,
                              PyObject* rightHandle, bool skipDispatch) {
     if (!skipDispatch)
-        if (auto result = kv::runOverrideWith(self->object(), names.appendPoint.get(), kv::method(pyAppendPoint),
-                                              point, leftHandle, rightHandle))
+        if (auto result = kv::runOverrideWith(self->object(), names.appendPoint.get(),
+                                              kv::method<pyAppendPoint>(), point, leftHandle, rightHandle))
             return *result;
     PyObject* values[] = {point, leftHandle, rightHandle};
     return appendPointBody(self, values);

@@ -64,7 +64,7 @@ inline PyObject* pyCalculateSmoothHandles(PyObject* self, PyObject* const* args,
 inline PyObject* calculateSmoothHandles(CubicSplineObject* self, float strength, bool skipDispatch) {
     if (!skipDispatch)
         if (auto result = kv::runOverrideWith(self->object(), names.calculateSmoothHandles.get(),
-                                              kv::method(pyCalculateSmoothHandles), strength))
+                                              kv::method<pyCalculateSmoothHandles>(), strength))
             return *result;
     long n = self->points->length;
     if (n <= 1) return kv::newNone();

@@ -147,7 +147,7 @@ inline PyObject* pyGetTrimmedCopy_LowLevel(PyObject* object, PyObject* const* ar
 // A CubicSpline, or None from a Python override.
 inline PyObject* getTrimmedCopyCubic_LowLevel(CubicSplineObject* self, float start, float end) {
     if (auto result = kv::runOverrideWith(self->object(), names.getTrimmedCopy_LowLevel.get(),
-                                          kv::method(pyGetTrimmedCopy_LowLevel), start, end))
+                                          kv::method<pyGetTrimmedCopy_LowLevel>(), start, end))
         return kv::checkedOverrideResult(*result, &cubicSplineType, true);
     return trimmedCopyBody(self, start, end);
 }

@@ -17,7 +17,7 @@ inline PyObject* copy(SplineObject* self, bool skipDispatch);
 inline PyObject* pyCopy(PyObject* self, PyObject*) { return copy(asSpline(self), true); }
 inline PyObject* copy(SplineObject* self, bool skipDispatch) {
     if (!skipDispatch)
-        if (auto result = kv::runOverride(self->object(), names.copy.get(), pyCopy))
+        if (auto result = kv::runOverride(self->object(), names.copy.get(), kv::method<pyCopy>()))
             return kv::checkedOverrideResult(*result, &splineType, true);
     return kv::raiseBare(PyExc_NotImplementedError);
 }
@@ -29,7 +29,8 @@ inline PyObject* pyMarkChanged(PyObject* self, PyObject*) {
 }
 inline void markChanged(SplineObject* self, bool skipDispatch) {
     if (!skipDispatch)
-        if (auto result = kv::runOverride(self->object(), names.markChanged.get(), pyMarkChanged))
+        if (auto result =
+                kv::runOverride(self->object(), names.markChanged.get(), kv::method<pyMarkChanged>()))
             return dropOrReport(*result, kv::qualified<kModule, "Spline", "markChanged">);
     Py_CLEAR(self->uniformParameters);
 }
@@ -40,7 +41,8 @@ inline PyObject* pyIsEvaluable(PyObject* self, PyObject*) {
 }
 inline bool isEvaluable(SplineObject* self, bool skipDispatch) {
     if (!skipDispatch)
-        if (auto result = kv::runOverride(self->object(), names.isEvaluable.get(), pyIsEvaluable))
+        if (auto result =
+                kv::runOverride(self->object(), names.isEvaluable.get(), kv::method<pyIsEvaluable>()))
             return truthOrReport(*result, kv::qualified<kModule, "Spline", "isEvaluable">);
     reportNotImplemented<"isEvaluable">();
     return false;
@@ -52,7 +54,8 @@ inline PyObject* pyTransform(PyObject* self, PyObject* matrix) {
 }
 inline PyObject* transform(SplineObject* self, PyObject* matrix, bool skipDispatch) {
     if (!skipDispatch)
-        if (auto result = kv::runOverride(self->object(), names.transform.get(), pyTransform, matrix))
+        if (auto result =
+                kv::runOverride(self->object(), names.transform.get(), kv::method<pyTransform>(), matrix))
             return *result;
     return kv::raiseBare(PyExc_NotImplementedError);
 }

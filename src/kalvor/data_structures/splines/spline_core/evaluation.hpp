@@ -122,7 +122,7 @@ template <class M>
 PyObject* evaluateMember(SplineObject* self, float parameter, bool skipDispatch) {
     if (!skipDispatch)
         if (auto result = kv::runOverrideWith(self->object(), M::evaluateKey(),
-                                              pyEvaluateMember<M>, parameter))
+                                              kv::method<pyEvaluateMember<M>>(), parameter))
             return *result;
     if constexpr (M::uniform) {
         kv::Ref checked = kv::Ref::steal(self->table->checkUniformConverter(self));
@@ -153,7 +153,7 @@ template <class M>
 Vector3DList* samplesMember(SplineObject* self, long amount, float start, float end, bool skipDispatch) {
     if (!skipDispatch)
         if (auto result = kv::runOverrideWith(self->object(), M::samplesKey(),
-                                              kv::method(pySamplesMember<M>), amount, start, end))
+                                              kv::method<pySamplesMember<M>>(), amount, start, end))
             return vectorListResult(*result, bound.vectorLists.type);
     if constexpr (M::uniform) {
         kv::Ref checked = kv::Ref::steal(self->table->checkUniformConverter(self));

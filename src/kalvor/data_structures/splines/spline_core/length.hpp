@@ -44,7 +44,7 @@ inline double getPartialLength(SplineObject* self, float start, float end, int r
                                bool skipDispatch) {
     if (!skipDispatch)
         if (auto result = kv::runOverrideWith(self->object(), names.getPartialLength.get(),
-                                              kv::method(pyGetPartialLength), start, end, resolution))
+                                              kv::method<pyGetPartialLength>(), start, end, resolution))
             return floatOrReport(*result, kPartialLengthContext);
     return partialLengthBody(self, start, end, resolution);
 }
@@ -64,7 +64,7 @@ inline PyObject* pyGetLength(PyObject* self, PyObject* const* args, Py_ssize_t n
 inline double getLength(SplineObject* self, int resolution, bool skipDispatch) {
     if (!skipDispatch)
         if (auto result = kv::runOverrideWith(self->object(), names.getLength.get(),
-                                              kv::method(pyGetLength), resolution))
+                                              kv::method<pyGetLength>(), resolution))
             return floatOrReport(*result, kv::qualified<kModule, "Spline", "getLength">);
     return self->table->getPartialLength(self, 0.0f, 1.0f, resolution, false);
 }

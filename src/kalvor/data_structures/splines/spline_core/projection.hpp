@@ -91,7 +91,8 @@ inline PyObject* project(SplineObject* self, PyObject* point, bool skipDispatch)
 inline PyObject* pyProject(PyObject* self, PyObject* point) { return project(asSpline(self), point, true); }
 inline PyObject* project(SplineObject* self, PyObject* point, bool skipDispatch) {
     if (!skipDispatch)
-        if (auto result = kv::runOverride(self->object(), names.project.get(), pyProject, point))
+        if (auto result =
+                kv::runOverride(self->object(), names.project.get(), kv::method<pyProject>(), point))
             return *result;
     return projectBody(self, point);
 }
@@ -103,7 +104,7 @@ inline PyObject* pyProjectExtended(PyObject* self, PyObject* point) {
 inline PyObject* projectExtended(SplineObject* self, PyObject* point, bool skipDispatch) {
     if (!skipDispatch)
         if (auto result = kv::runOverride(self->object(), names.projectExtended.get(),
-                                          pyProjectExtended, point))
+                                          kv::method<pyProjectExtended>(), point))
             return *result;
     return projectExtendedBody(self, point);
 }
@@ -124,7 +125,7 @@ inline PyObject* pyGetTrimmedCopy(PyObject* self, PyObject* const* args, Py_ssiz
 inline PyObject* getTrimmedCopy(SplineObject* self, float start, float end, bool skipDispatch) {
     if (!skipDispatch)
         if (auto result = kv::runOverrideWith(self->object(), names.getTrimmedCopy.get(),
-                                              kv::method(pyGetTrimmedCopy), start, end))
+                                              kv::method<pyGetTrimmedCopy>(), start, end))
             return *result;
     return trimmedCopyBody(self, start, end);
 }

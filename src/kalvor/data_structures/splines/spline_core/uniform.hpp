@@ -89,7 +89,7 @@ inline PyObject* pyToUniformParameter(PyObject* self, PyObject* value) {
 inline PyObject* toUniformParameter(SplineObject* self, float t, bool skipDispatch) {
     if (!skipDispatch)
         if (auto result = kv::runOverrideWith(self->object(), names.toUniformParameter.get(),
-                                              pyToUniformParameter, t))
+                                              kv::method<pyToUniformParameter>(), t))
             return *result;
     return toUniformParameterBody(self, t);
 }
@@ -103,7 +103,7 @@ inline PyObject* pyEnsureUniformConverter(PyObject* self, PyObject* value) {
 inline PyObject* ensureUniformConverter(SplineObject* self, long resolution, bool skipDispatch) {
     if (!skipDispatch)
         if (auto result = kv::runOverrideWith(self->object(), names.ensureUniformConverter.get(),
-                                              pyEnsureUniformConverter, resolution))
+                                              kv::method<pyEnsureUniformConverter>(), resolution))
             return *result;
     return ensureUniformConverterBody(self, resolution);
 }

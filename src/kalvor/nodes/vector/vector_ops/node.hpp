@@ -251,16 +251,16 @@ inline PyObject* nextLine(PyObject* node, int& step) {
 inline PyObject* getExecutionCode(PyObject* node, PyObject*) { return kv::lazyLines(node, nextLine); }
 
 inline PyMethodDef nodeMethods[] = {
-    {"create", kv::method(create), METH_NOARGS, nullptr},
-    {"draw", kv::method(draw), METH_O, nullptr},
-    {"drawLabel", kv::method(drawLabel), METH_NOARGS, nullptr},
-    {"getExecutionCode", kv::method(getExecutionCode), METH_NOARGS, nullptr},
+    {"create", kv::method<create>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<draw>(), METH_O, nullptr},
+    {"drawLabel", kv::method<drawLabel>(), METH_NOARGS, nullptr},
+    {"getExecutionCode", kv::method<getExecutionCode>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 inline PyMethodDef nodeComputed[] = {
-    {"_operation", kv::method(pyOperation), METH_NOARGS, nullptr},
-    {"generatesList", kv::method(pyGeneratesList), METH_NOARGS, nullptr},
+    {"_operation", kv::method<pyOperation>(), METH_NOARGS, nullptr},
+    {"generatesList", kv::method<pyGeneratesList>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

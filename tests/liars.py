@@ -1,0 +1,17 @@
+"""Values whose length lies, for the hostile tests."""
+
+
+def lying(length, items=(1, 2, 3)):
+    """A value whose len() answers `length` while it yields and indexes only `items`."""
+
+    class Liar:
+        def __len__(self):
+            return length
+
+        def __iter__(self):
+            return iter(items)
+
+        def __getitem__(self, i):
+            return items[i]
+
+    return Liar()
