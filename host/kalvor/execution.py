@@ -18,8 +18,8 @@ def runNode(node, inputs=None, linked=None, bake=False):
     inputs get their socket's own value. `linked` maps input identifiers to the data type of what
     is linked there; the node's socket effects see it first. With `bake`, the node's bake lines
     run next, as when the tree bakes. Returns the outputs by identifier. A value that does not fit
-    its socket (a list in a single-value socket, a single value in a list socket) is refused, as
-    the tree refuses such a link."""
+    its socket (a list in a single-value socket, a single value in a list socket) is refused: a
+    link of the socket's data type never brings one."""
     inputs = dict(inputs or {})
     linked = dict(linked or {})
     applySocketEffects(node, linked)
