@@ -20,11 +20,11 @@ struct ClassEntry {
 };
 
 inline std::tuple<ClassEntry<float>, ClassEntry<double>, ClassEntry<std::int8_t>,
-           ClassEntry<std::uint8_t>, ClassEntry<long>, ClassEntry<unsigned long>,
-           ClassEntry<std::int32_t>, ClassEntry<std::uint32_t>, ClassEntry<std::int16_t>,
-           ClassEntry<std::uint16_t>, ClassEntry<long long>, ClassEntry<unsigned long long>,
-           ClassEntry<std::int8_t>, ClassEntry<kalvor::Vector3>, ClassEntry<kalvor::Euler3>,
-           ClassEntry<kalvor::Matrix4>, ClassEntry<kalvor::Quaternion>, ClassEntry<EdgeIndices>>
+                  ClassEntry<std::uint8_t>, ClassEntry<long>, ClassEntry<unsigned long>,
+                  ClassEntry<std::int32_t>, ClassEntry<std::uint32_t>, ClassEntry<std::int16_t>,
+                  ClassEntry<std::uint16_t>, ClassEntry<long long>, ClassEntry<unsigned long long>,
+                  ClassEntry<std::int8_t>, ClassEntry<kalvor::Vector3>, ClassEntry<kalvor::Euler3>,
+                  ClassEntry<kalvor::Matrix4>, ClassEntry<kalvor::Quaternion>, ClassEntry<EdgeIndices>>
     classes{{"FloatList", {}},     {"DoubleList", {}},    {"CharList", {}},
             {"UCharList", {}},     {"LongList", {}},      {"ULongList", {}},
             {"IntegerList", {}},   {"UIntegerList", {}},  {"ShortList", {}},
@@ -33,7 +33,7 @@ inline std::tuple<ClassEntry<float>, ClassEntry<double>, ClassEntry<std::int8_t>
             {"Matrix4x4List", {}}, {"QuaternionList", {}}, {"EdgeIndicesList", {}}};
 
 template <class E, class F>
-inline bool tryOne(ClassEntry<E>& entry, PyObject* value, F& f, PyObject*& result) {
+bool tryOne(ClassEntry<E>& entry, PyObject* value, F& f, PyObject*& result) {
     if (!entry.list.check(value)) return false;
     result = f(reinterpret_cast<ListObject<E>*>(value), *entry.list.table);
     return true;
@@ -41,7 +41,7 @@ inline bool tryOne(ClassEntry<E>& entry, PyObject* value, F& f, PyObject*& resul
 
 // Runs `f(list, table)` with the list typed by its bound class (subclasses included).
 template <class F>
-inline PyObject* withList(PyObject* value, F&& f) {
+PyObject* withList(PyObject* value, F&& f) {
     PyObject* result = nullptr;
     bool found = std::apply([&](auto&... entry) { return (tryOne(entry, value, f, result) || ...); },
                             classes);
@@ -58,7 +58,7 @@ inline bool arguments(Py_ssize_t nargs, Py_ssize_t expected, const char* usage) 
 inline bool index(PyObject* value, Py_ssize_t& out) { return kv::toIndex(value, out); }
 
 template <class List>
-inline bool inRange(List* list, Py_ssize_t position) {
+bool inRange(List* list, Py_ssize_t position) {
     if (position >= 0 && position < list->length) return true;
     PyErr_SetString(PyExc_IndexError, "position outside the list");
     return false;
@@ -67,7 +67,7 @@ inline bool inRange(List* list, Py_ssize_t position) {
 // Native calls of append and extend (override look-up on), and the slots without a Python method,
 // each of the form (list, value).
 template <class F>
-inline PyObject* withListAndValue(PyObject* const* args, Py_ssize_t nargs, const char* usage, F&& f) {
+PyObject* withListAndValue(PyObject* const* args, Py_ssize_t nargs, const char* usage, F&& f) {
     if (!arguments(nargs, 2, usage)) return nullptr;
     PyObject* value = args[1];
     return withList(args[0], [&](auto* list, auto& table) { return f(list, table, value); });
