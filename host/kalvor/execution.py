@@ -7,6 +7,8 @@ import importlib
 import mathutils
 
 import kalvor.algorithms
+from kalvor.data_structures.lists.rawlist import RawList
+from kalvor.sockets import info
 
 _EFFECT_ROUNDS = 10
 
@@ -15,19 +17,61 @@ def runNode(node, inputs=None, linked=None, bake=False):
     """Runs `node` once. `inputs` maps input identifiers to the values linked to them; the other
     inputs get their socket's own value. `linked` maps input identifiers to the data type of what
     is linked there; the node's socket effects see it first. With `bake`, the node's bake lines
-    run next, as when the tree bakes. Returns the outputs by identifier."""
+    run next, as when the tree bakes. Returns the outputs by identifier. A value that does not fit
+    its socket (a list in a single-value socket, a single value in a list socket) is refused: a
+    link of the socket's data type never brings one."""
     inputs = dict(inputs or {})
-    applySocketEffects(node, linked or {})
+    linked = dict(linked or {})
+    applySocketEffects(node, linked)
     identifiers = [socket.identifier for socket in node.inputs]
     unknown = sorted(set(inputs) - set(identifiers))
     if unknown:
-        raise KeyError("{} has no input {!r}".format(node.bl_idname, unknown[0]))
+        # The sockets follow the node's properties and what is linked: name the ones it has now.
+        raise KeyError("{} has no input {!r}; its inputs are now {}".format(
+            node.bl_idname, unknown[0], ", ".join(map(repr, identifiers)) or "none"))
+    for socket in node.inputs:
+        if socket.identifier in inputs:
+            _checkFits(node, socket, inputs[socket.identifier], linked)
     values = [inputs[socket.identifier] if socket.identifier in inputs else socket.getValue()
               for socket in node.inputs]
     outputs = _execute(node, identifiers, values)
     if bake and hasattr(type(node), "getBakeCode"):
         _runBakeLines(node, identifiers, values, outputs)
     return outputs
+
+
+def _checkFits(node, socket, value, linked):
+    dataType = socket.dataType
+    if info.isList(dataType):
+        expected = type(socket.getDefaultValue())
+        if isinstance(value, expected):
+            return
+        raise TypeError("{}: input {!r} ({}) expected {}, got {}".format(
+            node.bl_idname, socket.identifier, dataType, expected.__name__, type(value).__name__))
+    if not _isList(value):
+        return
+    message = "{}: input {!r} ({}) expected a single value, got {}".format(
+        node.bl_idname, socket.identifier, dataType, type(value).__name__)
+    listType = _listDataType(dataType)
+    if listType is not None and socket.identifier not in linked:
+        message += "; if a list is linked there, say so: linked={{{!r}: {!r}}}".format(
+            socket.identifier, listType)
+    raise TypeError(message)
+
+
+# Typed lists, and whatever the registry's list data types hold.
+def _isList(value):
+    if isinstance(value, RawList):
+        return True
+    return any(isinstance(value, type(info.getSocketClass(dataType).getDefaultValue()))
+               for dataType in info.listDataTypes())
+
+
+def _listDataType(dataType):
+    try:
+        return info.toListDataType(dataType)
+    except ValueError:
+        return None
 
 
 def _execute(node, identifiers, values):

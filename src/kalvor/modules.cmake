@@ -6,8 +6,9 @@ kalvor_module(kalvor.build_probe SOURCES ${K}/build_probe.cpp)
 kalvor_module(kalvor.utils.lists SOURCES ${K}/utils/lists.cpp)
 kalvor_module(kalvor.data_structures.lists.rawlist SOURCES ${K}/data_structures/lists/rawlist.cpp)
 
-# Typed lists
-kalvor_module(kalvor.data_structures.lists.core_lists SOURCES ${K}/data_structures/lists/core_lists.cpp)
+# Typed lists; their classes compile in groups side by side, one file per group
+file(GLOB KALVOR_CORE_LIST_GROUPS CONFIGURE_DEPENDS "${K}/data_structures/lists/core_lists/*.cpp")
+kalvor_module(kalvor.data_structures.lists.core_lists SOURCES ${K}/data_structures/lists/core_lists.cpp ${KALVOR_CORE_LIST_GROUPS})
 
 # Math and numeric algorithms
 kalvor_module(kalvor.math.number SOURCES ${K}/math/number.cpp)

@@ -4,6 +4,7 @@
 #include "kit/declaration.hpp"
 #include "kit/errors.hpp"
 #include "kit/exports.hpp"
+#include "kit/imports.hpp"
 #include "kit/module.hpp"
 #include "kit/names.hpp"
 #include "kit/node_class.hpp"

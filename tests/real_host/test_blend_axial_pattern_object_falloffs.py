@@ -9,6 +9,7 @@ import mathutils
 import pytest
 
 from kalvor.data_structures.falloffs import evaluation
+from kalvor.nodes.falloff import axial_falloff, object_driven_falloff
 from kalvor.data_structures.lists.core_lists import Vector3DList
 from kalvor.execution import runNode
 from kalvor.nodes.falloff.axial_falloff import AxialFalloffNode, UniAxialFalloff
@@ -25,6 +26,17 @@ def placed():
     made = bpy.data.objects.new("kalvor falloff probe", None)
     yield made
     bpy.data.objects.remove(made)
+
+
+# The host's bpy.props has no __all__: `from bpy.props import *` takes every public name.
+@pytest.mark.parametrize("module", [axial_falloff, object_driven_falloff])
+def test_the_module_bodies_hold_every_public_name_of_the_hosts_props(module):
+    assert not hasattr(bpy.props, "__all__")
+    public = [name for name in dir(bpy.props) if not name.startswith("_")]
+    assert "PointerProperty" in public
+    assert {name: getattr(module, name, None) for name in public} == {
+        name: getattr(bpy.props, name) for name in public}
+    assert module.bpy is bpy
 
 
 def strengths(falloff, points):

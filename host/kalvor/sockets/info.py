@@ -153,6 +153,11 @@ def isList(dataType):
     return _known(dataType) in _LIST
 
 
+def listDataTypes():
+    """The list data types registered now."""
+    return list(_LIST)
+
+
 def toBaseDataType(dataType):
     if not isList(dataType):
         raise ValueError("{!r} is not a list data type".format(dataType))

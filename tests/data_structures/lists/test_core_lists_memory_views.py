@@ -56,6 +56,38 @@ def test_a_list_that_became_shorter_exports_what_it_holds():
     assert view.tolist() == [2.0, 3.0, 4.0]
 
 
+def shorten(lst, keep):
+    del lst[keep:]
+
+
+def grow(lst, more):
+    lst.extend(lst.repeated(amount=more))
+
+
+# (class, elements at the view's making, change afterwards, items the view then shows)
+REPR_CASES = [
+    ("FloatList", [float(i) for i in range(1000)], lambda lst: shorten(lst, 10), 10),
+    ("DoubleList", [1.0, 2.0], lambda lst: lst.clear(), 0),
+    ("Vector3DList", [(1, 2, 3)] * 4, lambda lst: shorten(lst, 1), 3),
+    ("EdgeIndicesList", [(0, 1), (1, 2), (2, 3)], lambda lst: lst.remove((1, 2)), 4),
+    ("Matrix4x4List", [[[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]] * 2,
+     lambda lst: shorten(lst, 1), 16),
+    # a longer list does not lengthen a view made before
+    ("IntegerList", [1, 2, 3], lambda lst: grow(lst, 5), 3),
+]
+
+
+@pytest.mark.parametrize("name, elements, change, items", REPR_CASES,
+                         ids=[case[0] for case in REPR_CASES])
+def test_the_text_form_counts_what_len_counts(name, elements, change, items):
+    lst = getattr(cl, name).fromValues(elements)
+    view = lst.getMemoryView()
+    change(lst)
+    assert len(view) == items
+    assert repr(view) == "<memory view of {}.{}, {} items of '{}'>".format(
+        cl.__name__, name, items, view.format)
+
+
 def test_tolist_releases_its_export():
     lst = cl.FloatList.fromValues([1, 2])
     lst.getMemoryView().tolist()

@@ -1,13 +1,15 @@
-"""The tree executor's two-form nodes: a method name or None for the lines, inputs passed on
-through outputs of the same identifier, and bake lines."""
+"""The tree executor: its two-form nodes (a method name or None for the lines), inputs passed on
+through outputs of the same identifier, bake lines, and the values it refuses."""
 
 import pytest
 
 import bpy
 from bpy.props import BoolProperty
 from kalvor.base_types import KalvorNode
-from kalvor.data_structures.lists.core_lists import Matrix4x4List
+from kalvor.data_structures.lists.core_lists import DoubleList, FloatList, Matrix4x4List
 from kalvor.execution import bakeLines, runNode
+from kalvor.nodes.number.float_ops import FloatOpsNode
+from kalvor.nodes.number.range_remap import RangeRemapNode
 from kalvor.sockets.info import isList
 from mathutils import Matrix
 
@@ -112,3 +114,73 @@ def test_a_failing_bake_line_passes_to_the_caller():
     node = writerClass(getBakeCode=lambda self: "object.keyframe_insert('colour')")()
     with pytest.raises(TypeError, match="colour"):
         runNode(node, {"object": bpy.types.Object(), "matrix": MOVED}, bake=True)
+
+
+class DoubleListKind(DoubleList):
+    pass
+
+
+def floatOps(operation="Add"):
+    node = FloatOpsNode()
+    node.operation = operation
+    return node
+
+
+def doubles(*values):
+    return DoubleList.fromValues(values)
+
+
+# (inputs, linked, the refusal): a value that does not fit its socket never reaches the node.
+MISFITS = [
+    ({"a": doubles(1, 2), "b": doubles(10, 20)}, {},
+     "kv_FloatOpsNode: input 'a' (Float) expected a single value, got DoubleList; "
+     "if a list is linked there, say so: linked={'a': 'Float List'}"),
+    ({"a": 3.0}, {"a": "Float List"},
+     "kv_FloatOpsNode: input 'a' (Float List) expected DoubleList, got float"),
+    ({"a": FloatList.fromValues([1])}, {"a": "Float List"},
+     "kv_FloatOpsNode: input 'a' (Float List) expected DoubleList, got FloatList"),
+    # what is linked is told already: no advice
+    ({"a": 1.0, "b": doubles(1)}, {"b": "Float"},
+     "kv_FloatOpsNode: input 'b' (Float) expected a single value, got DoubleList"),
+]
+
+
+@pytest.mark.parametrize("inputs, linked, message", MISFITS)
+def test_a_value_that_does_not_fit_its_socket_is_refused(inputs, linked, message):
+    with pytest.raises(TypeError) as refused:
+        runNode(floatOps(), inputs, linked=linked)
+    assert str(refused.value) == message
+
+
+@pytest.mark.parametrize("useObjectList, inputs, message", [
+    (True, {"objects": bpy.types.Object()},
+     "kv_WriterProbe: input 'objects' (Object List) expected list, got Object"),
+    (False, {"object": [bpy.types.Object()]},
+     "kv_WriterProbe: input 'object' (Object) expected a single value, got list; "
+     "if a list is linked there, say so: linked={'object': 'Object List'}"),
+    (False, {"matrix": Matrix4x4List.fromValues([MOVED])},
+     "kv_WriterProbe: input 'matrix' (Matrix) expected a single value, got Matrix4x4List; "
+     "if a list is linked there, say so: linked={'matrix': 'Matrix List'}"),
+])
+def test_lists_of_every_kind_are_told_from_single_values(useObjectList, inputs, message):
+    node = writerClass()()
+    node.useObjectList = useObjectList
+    with pytest.raises(TypeError) as refused:
+        runNode(node, inputs)
+    assert str(refused.value) == message
+
+
+def test_a_subclass_of_the_socket_list_fits():
+    result = runNode(floatOps(), {"a": DoubleListKind.fromValues([1, 2]), "b": 1.0}, linked={"a": "Float List"})
+    assert list(result["result"]) == [2.0, 3.0]
+
+
+def test_an_unknown_input_names_the_inputs_the_node_has_now():
+    # Linking a list renames the input: the name of the single-value socket is gone.
+    with pytest.raises(KeyError) as unknown:
+        runNode(RangeRemapNode(), {"value": doubles(1, 2)}, linked={"value": "Float List"})
+    assert unknown.value.args[0] == (
+        "kv_RangeRemapNode has no input 'value'; its inputs are now 'values', 'inMin', 'inMax', "
+        "'outMin', 'outMax'")
+    result = runNode(RangeRemapNode(), {"values": doubles(0.5)}, linked={"value": "Float List"})
+    assert list(result["newValues"]) == [0.5]

@@ -6,7 +6,7 @@ from mathutils import Vector
 import bpy
 from kalvor.base_types import AutoSelectVectorization, KalvorNode
 from kalvor.data_structures.lists.core_lists import DoubleList, Vector3DList
-from kalvor.execution import createFromSearch, runNode
+from kalvor.execution import createFromSearch, executionLines, runNode
 from kalvor.nodes.vector import vector_ops
 from kalvor.nodes.vector.vector_ops import VectorOpsNode, operationByName
 
@@ -204,9 +204,12 @@ class TestRunning:
         assert [x for v in result["result"] for x in v] == pytest.approx(
             [0.6, 0.8, 0, 1.2, 1.6, 0, 1.8, 2.4, 0])
 
-    def test_two_unlinked_single_values_in_list_form_give_none(self):
+    def test_two_single_values_in_the_list_lines_give_none(self):
+        # The executor refuses a single value in a list socket: the lines run as they are.
         node = node_with(useListA=True)
-        assert runNode(node, {"a": Vector((1, 2, 3)), "b": Vector((1, 1, 1))})["result"] is None
+        scope = {"self": node, "a": Vector((1, 2, 3)), "b": Vector((1, 1, 1))}
+        exec("\n".join(executionLines(node)), scope)
+        assert scope["result"] is None
         assert node.errorMessage == ""
 
 

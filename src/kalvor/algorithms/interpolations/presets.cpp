@@ -136,21 +136,6 @@ PyMethodDef methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-// `from ...implementations import *`: every name that does not begin with an underscore.
-bool importCurves(PyObject* module) {
-    kv::Ref curves = kv::Ref::steal(PyImport_ImportModule(implementations::kModule));
-    if (!curves) return false;
-    PyObject* names = PyModule_GetDict(curves.get());
-    if (names == nullptr) return false;
-    Py_ssize_t position = 0;
-    PyObject *key, *value;
-    while (PyDict_Next(names, &position, &key, &value)) {
-        if (!PyUnicode_Check(key) || PyUnicode_READ_CHAR(key, 0) == '_') continue;
-        if (PyModule_AddObjectRef(module, PyUnicode_AsUTF8(key), value) < 0) return false;
-    }
-    return true;
-}
-
 bool addExponents(PyObject* module) {
     kv::Ref table = kv::Ref::steal(Py_BuildValue("{s:i,s:i,s:i,s:i}", "QUADRATIC", 2, "CUBIC", 3, "QUARTIC", 4,
                                                  "QUINTIC", 5));
@@ -169,7 +154,9 @@ bool startUp(PyObject* module) {
         !kv::makeConstants(presetNames))
         return false;
     Py_XSETREF(moduleDict, Py_NewRef(PyModule_GetDict(module)));
-    return PyModule_AddFunctions(module, methods) == 0 && importCurves(module) && addExponents(module);
+    // `from ...implementations import *` in the module body.
+    return PyModule_AddFunctions(module, methods) == 0 && kv::importAll(module, implementations::kModule) &&
+           addExponents(module);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// kalvor.data_structures.lists.core_lists: eighteen typed list classes from one template.
+// kalvor.data_structures.lists.core_lists: eighteen typed list classes from one template. Each class
+// is assembled in assembly.hpp and compiled in the file of its group (core_lists/*.cpp).
 #include "kalvor/data_structures/lists/core_lists/assembly.hpp"
+#include "kalvor/data_structures/lists/core_lists/class_steps.hpp"
 
 namespace kalvor::core_lists {
 namespace {
@@ -15,7 +17,7 @@ bool makeConstants() {
                               &names::matrix4x4ListToEulerList,
                               &names::matrix4x4ListToQuaternionList}) &&
            makeFieldKeys() &&
-           forEachClass([](auto c) { return Assembly<decltype(c)>::makeConstants(); });
+           forEachClass([](auto c) { return ClassSteps<decltype(c)>::makeConstants(); });
 }
 
 bool startUp(PyObject* module) {
@@ -24,10 +26,10 @@ bool startUp(PyObject* module) {
     const RawListTable* rawTable = nullptr;
     if (!kv::bindType<RawListObject>(rawlist, "RawList", rawListType, rawTable)) return false;
     if (!view::ready()) return false;
-    return forEachClass([&](auto c) { return Assembly<decltype(c)>::publish(module); }) &&
-           forEachClass([&](auto c) { return Assembly<decltype(c)>::publishIterator(module); }) &&
+    return forEachClass([&](auto c) { return ClassSteps<decltype(c)>::publish(module); }) &&
+           forEachClass([&](auto c) { return ClassSteps<decltype(c)>::publishIterator(module); }) &&
            bindConversion() && bindListUtils() &&
-           forEachClass([](auto c) { return Assembly<decltype(c)>::installClassMethods(); });
+           forEachClass([](auto c) { return ClassSteps<decltype(c)>::installClassMethods(); });
 }
 
 }  // namespace

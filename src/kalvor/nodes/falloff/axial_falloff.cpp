@@ -35,6 +35,7 @@ PyObject* moduleSpace = nullptr;  // the module's dict, for the names its node l
 
 kv::Constant location{kv::intern<"Location">};
 kv::Constant uniformFalloffName{kv::intern<"UniformFalloff">};
+kv::Constant kalvorNodeName{kv::intern<"KalvorNode">};
 kv::Constant falloffLeftName{kv::intern<"falloffLeft">};
 kv::Constant falloffRightName{kv::intern<"falloffRight">};
 kv::Constant minimumSize{[] { return PyFloat_FromDouble(0.0001); }};
@@ -173,8 +174,8 @@ PyMethodDef nodeMethods[] = {
 };
 
 bool startUp(PyObject* module) {
-    if (!kv::makeConstants(
-            {&location, &uniformFalloffName, &falloffLeftName, &falloffRightName, &minimumSize, &one}))
+    if (!kv::makeConstants({&location, &uniformFalloffName, &kalvorNodeName, &falloffLeftName,
+                            &falloffRightName, &minimumSize, &one}))
         return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     const BaseFalloffTable* baseTable = nullptr;
@@ -197,8 +198,10 @@ bool startUp(PyObject* module) {
         !biAxialFalloff.publish(module, "BiAxialFalloff"))
         return false;
     Py_XSETREF(moduleSpace, Py_NewRef(PyModule_GetDict(module)));
-    kv::Ref bpy = kv::Ref::steal(PyImport_ImportModule("bpy"));
-    if (!bpy || !falloff_node::importName(module, uniform_falloff::kModule, uniformFalloffName.get()))
+    // The module body's imports, in its order.
+    if (!kv::importModule(module, "bpy") || !kv::importAll(module, "bpy.props") ||
+        !kv::importName(module, "kalvor.base_types", kalvorNodeName.get()) ||
+        !kv::importName(module, uniform_falloff::kModule, uniformFalloffName.get()))
         return false;
     return kv::publishNodeClass(
         module,

@@ -148,20 +148,6 @@ inline int propertyIs(PyObject* node, PyObject* property, PyObject* value) {
     return current ? PyObject_RichCompareBool(current.get(), value, Py_EQ) : -1;
 }
 
-// `from <source> import <name>` in a module body: the name becomes an attribute of `module`.
-inline bool importName(PyObject* module, const char* source, PyObject* name) {
-    kv::Ref from = kv::Ref::steal(PyImport_ImportModule(source));
-    if (!from) return false;
-    kv::Ref value = kv::Ref::steal(PyObject_GetAttr(from.get(), name));
-    if (!value) {
-        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
-        PyErr_Clear();
-        PyErr_Format(PyExc_ImportError, "cannot import name '%U' from '%s'", name, source);
-        return false;
-    }
-    return PyObject_SetAttr(module, name, value.get()) == 0;
-}
-
 // A name of the module's namespace as a method body would look it up when it runs: whatever the
 // namespace holds now, or NameError. `space` is the module's dict. Held, since the call that
 // follows may rebind the name.

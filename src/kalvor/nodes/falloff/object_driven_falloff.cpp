@@ -170,15 +170,14 @@ PyMethodDef nodeMethods[] = {
 
 // The module body's imports, in its order.
 bool importNames(PyObject* module) {
-    kv::Ref bpy = kv::Ref::steal(PyImport_ImportModule("bpy"));
-    kv::Ref props = bpy ? kv::Ref::steal(PyImport_ImportModule("bpy.props")) : kv::Ref();
-    return props && falloff_node::importName(module, "kalvor.events", propertyChangedName.get()) &&
-           falloff_node::importName(module, "kalvor.base_types", kalvorNodeName.get()) &&
-           falloff_node::importName(module, "kalvor.algorithms.rotations", eulerToDirectionName.get()) &&
-           falloff_node::importName(module, uniform_falloff::kModule, uniformFalloffName.get()) &&
-           falloff_node::importName(module, eased_falloff::kModule, easedFalloffName.get()) &&
-           falloff_node::importName(module, axial_falloff::kModule, uniAxialFalloffName.get()) &&
-           falloff_node::importName(module, radial_falloff::kModule, radialFalloffName.get());
+    return kv::importModule(module, "bpy") && kv::importAll(module, "bpy.props") &&
+           kv::importName(module, "kalvor.events", propertyChangedName.get()) &&
+           kv::importName(module, "kalvor.base_types", kalvorNodeName.get()) &&
+           kv::importName(module, "kalvor.algorithms.rotations", eulerToDirectionName.get()) &&
+           kv::importName(module, uniform_falloff::kModule, uniformFalloffName.get()) &&
+           kv::importName(module, eased_falloff::kModule, easedFalloffName.get()) &&
+           kv::importName(module, axial_falloff::kModule, uniAxialFalloffName.get()) &&
+           kv::importName(module, radial_falloff::kModule, radialFalloffName.get());
 }
 
 bool startUp(PyObject* module) {

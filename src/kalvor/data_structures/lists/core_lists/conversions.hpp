@@ -136,7 +136,7 @@ struct EdgeIndicesConversion {
             PyErr_SetString(PyExc_TypeError, "length has to be 2");
             return false;
         }
-        EdgeIndices edge;
+        EdgeIndices edge{};  // set before use; GCC cannot always see it
         return item(value, 0, &edge.v1) && item(value, 1, &edge.v2) && (*target = edge, true);
     }
     static PyObject* toPy(const EdgeIndices* value) {

@@ -87,7 +87,7 @@ struct ListViewObject {
     PyObject_HEAD
     PyObject* list;
     const ViewOperations* operations;
-    Py_ssize_t items;  // fixed when the view is made
+    Py_ssize_t items;  // fixed when the view is made; a shorter list shows fewer
 };
 
 inline PyTypeObject ListViewType = kv::makeType(kv::qualified<kModule, "ListMemoryView">,
@@ -180,12 +180,12 @@ inline void release(PyObject* object) {
     PyObject_GC_Del(object);
 }
 
+// The count len() gives.
 inline PyObject* representation(PyObject* object) {
     ListViewObject* view = self(object);
     return PyUnicode_FromFormat("<memory view of %s, %zd items of '%s'>", Py_TYPE(view->list)->tp_name,
-                                view->items, view->operations->format);
+                                available(view), view->operations->format);
 }
-
 
 // The attributes a memoryview of the view's buffer has, read now: a list that has become shorter
 // exports fewer items.
