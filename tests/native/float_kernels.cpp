@@ -4,7 +4,6 @@
 #include "kalvor/nodes/number/float_ops/kernels.hpp"
 #include "kvtest.hpp"
 
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -22,27 +21,6 @@ bool bind() {
     return true;
 }
 
-bool doublesOf(PyObject* value, std::vector<double>& out) {
-    char* bytes;
-    Py_ssize_t size;
-    if (PyBytes_AsStringAndSize(value, &bytes, &size) < 0) return false;
-    if (size % static_cast<Py_ssize_t>(sizeof(double)) != 0)
-        return kv::raise(PyExc_ValueError, "not whole doubles"), false;
-    out.resize(static_cast<std::size_t>(size) / sizeof(double));
-    if (size > 0) std::memcpy(out.data(), bytes, static_cast<std::size_t>(size));
-    return true;
-}
-
-kv::Ref bytesOf(const std::vector<double>& values) {
-    return kv::Ref::steal(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(values.data()),
-                                                    static_cast<Py_ssize_t>(values.size() * sizeof(double))));
-}
-
-bool tupleAppend(const kv::Ref& list, const std::vector<double>& values) {
-    kv::Ref bytes = bytesOf(values);
-    return bytes && PyList_Append(list.get(), bytes.get()) == 0;
-}
-
 // floatKernelRuns(operation, form, x, y): form "A" (x only), "both", "left" (y one double) or
 // "right" (x one double); x and y packed doubles. A tuple of packed results: the function per
 // element first, then the loop in each instruction set the processor runs, baseline first.
@@ -51,7 +29,7 @@ PyObject* floatKernelRuns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     const char* nameText = PyUnicode_AsUTF8(args[0]);
     const char* formText = nameText ? PyUnicode_AsUTF8(args[1]) : nullptr;
     std::vector<double> x, y;
-    if (formText == nullptr || !doublesOf(args[2], x) || !doublesOf(args[3], y)) return nullptr;
+    if (formText == nullptr || !unpack(args[2], x) || !unpack(args[3], y)) return nullptr;
     const std::string_view name(nameText), form(formText);
     const int levels = static_cast<int>(kv::processorIsa()) + 1;
     kv::Ref results = kv::Ref::steal(PyList_New(0));
@@ -63,11 +41,11 @@ PyObject* floatKernelRuns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
             const auto n = static_cast<Py_ssize_t>(x.size());
             std::vector<double> out(x.size());
             for (std::size_t i = 0; i < x.size(); ++i) out[i] = kernel.function(x[i]);
-            if (!tupleAppend(results, out)) return nullptr;
+            if (!appendPacked(results.get(), out)) return nullptr;
             for (int level = 0; level < levels; ++level) {
                 std::vector<double> run(x.size(), 0.5);
                 kernel.loop[static_cast<std::size_t>(level)](x.data(), run.data(), n);
-                if (!tupleAppend(results, run)) return nullptr;
+                if (!appendPacked(results.get(), run)) return nullptr;
             }
             return PyList_AsTuple(results.get());
         }
@@ -84,14 +62,14 @@ PyObject* floatKernelRuns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         std::vector<double> out(list.size());
         for (std::size_t i = 0; i < list.size(); ++i)
             out[i] = kernel.function(right ? x[0] : x[i], left ? y[0] : y[i]);
-        if (!tupleAppend(results, out)) return nullptr;
+        if (!appendPacked(results.get(), out)) return nullptr;
         for (int level = 0; level < levels; ++level) {
             std::vector<double> run(list.size(), 0.5);
             const auto at = static_cast<std::size_t>(level);
-            if (left) kernel.left[at](x.data(), y[0], run.data(), n);
-            else if (right) kernel.right[at](x[0], y.data(), run.data(), n);
-            else kernel.both[at](x.data(), y.data(), run.data(), n);
-            if (!tupleAppend(results, run)) return nullptr;
+            if (left) kernel.left[at](x.data(), y[0], run.data(), n, kernel.function);
+            else if (right) kernel.right[at](x[0], y.data(), run.data(), n, kernel.function);
+            else kernel.both[at](x.data(), y.data(), run.data(), n, kernel.function);
+            if (!appendPacked(results.get(), run)) return nullptr;
         }
         return PyList_AsTuple(results.get());
     }

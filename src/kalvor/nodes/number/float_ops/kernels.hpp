@@ -7,33 +7,22 @@
 #pragma once
 #include "kalvor/nodes/number/float_ops/operation_table.hpp"
 #include "kit/dispatch.hpp"
+#include "kit/select.hpp"
 
 #include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <string_view>
 
 namespace kalvor::float_ops {
 
-// The number functions' rules without branches: both sides computed, one kept by a bit mask, since
-// the compiler will not speculate a division or a library call into a vector selection itself.
+// The number functions' rules without branches (kit/select.hpp).
 namespace rules {
 
-inline double select(bool condition, double whenTrue, double whenFalse) {
-    auto keep = std::uint64_t{0} - static_cast<std::uint64_t>(condition);
-    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(whenTrue) & keep) |
-                                 (std::bit_cast<std::uint64_t>(whenFalse) & ~keep));
-}
+using kv::select;
 
-// Of two NaN operands the processor passes the first on. The compiler orders the operands of a
-// commutative operation as it likes, differently in a vector loop than in the per-element function,
-// so the NaN that function passes on is taken explicitly: `first`, quietened as the operation would.
-inline double nanFirst(double first, double result) { return select(first != first, first + first, result); }
-
-inline double plus(double x, double y) { return nanFirst(x, x + y); }
+inline double plus(double x, double y) { return x + y; }
 inline double minus(double x, double y) { return x - y; }
-inline double times(double x, double y) { return nanFirst(x, x * y); }
+inline double times(double x, double y) { return x * y; }
 inline double dividedOrZero(double x, double y) { return select(y != 0, x / y, 0.0); }
 inline double minimum(double x, double y) { return select(x < y, x, y); }
 inline double maximum(double x, double y) { return select(x > y, x, y); }
@@ -42,10 +31,7 @@ inline double copySign(double x, double y) {
     bool positive = y >= 0;
     return select((positive & (x > 0)) | (!positive & (x < 0)), x, -x);
 }
-inline double snapped(double x, double step) {
-    double multiple = std::ceil(x / step - 0.5);
-    return select(step == 0, x, nanFirst(step, multiple * step));
-}
+inline double snapped(double x, double step) { return select(step == 0, x, std::ceil(x / step - 0.5) * step); }
 inline double flooredQuotient(double x, double y) { return select(y == 0, 0.0, std::floor(x / y)); }
 
 // Only a value below zero is negated: -0.0 and a NaN keep their sign.
@@ -60,9 +46,9 @@ inline double ceiling(double x) { return select(x != x, x, std::ceil(x)); }
 
 }  // namespace rules
 
-using BothLoop = void(const double* x, const double* y, double* out, Py_ssize_t n);
-using LeftLoop = void(const double* x, double y, double* out, Py_ssize_t n);
-using RightLoop = void(double x, const double* y, double* out, Py_ssize_t n);
+using BothLoop = void(const double* x, const double* y, double* out, Py_ssize_t n, DoubleInputFunction* f);
+using LeftLoop = void(const double* x, double y, double* out, Py_ssize_t n, DoubleInputFunction* f);
+using RightLoop = void(double x, const double* y, double* out, Py_ssize_t n, DoubleInputFunction* f);
 using SingleLoop = void(const double* x, double* out, Py_ssize_t n);
 
 // One loop per instruction set, indexed by kv::VectorIsa.
@@ -74,28 +60,59 @@ Loop* forProcessor(const PerIsa<Loop>& loops) {
     return loops[static_cast<std::size_t>(kv::processorIsa())];
 }
 
-template <double (*Op)(double, double)>
+using kv::NaNs;
+
+inline constexpr Py_ssize_t kBlock = 256;
+
+// body(first, count) for the blocks of [0, n), a full block with a constant count.
+template <class Body>
+void inBlocks(Py_ssize_t n, Body body) {
+    Py_ssize_t first = 0;
+    for (; first + kBlock <= n; first += kBlock) body(first, kBlock);
+    if (first < n) body(first, n - first);
+}
+
+template <double (*Op)(double, double), NaNs Rule>
 struct PairLoops {
-    static void both(const double* __restrict x, const double* __restrict y, double* __restrict out, Py_ssize_t n) {
-        for (Py_ssize_t i = 0; i < n; ++i) out[i] = Op(x[i], y[i]);
+    // x(i) and y(i) are the operands of element i.
+    template <class X, class Y>
+    static void run(X x, Y y, double* __restrict out, Py_ssize_t n, DoubleInputFunction* f) {
+        inBlocks(n, [&](Py_ssize_t first, Py_ssize_t count) {
+            // Where two NaNs met a NaN came out: the one test per element that costs least.
+            int met = 0;
+            for (Py_ssize_t i = first; i < first + count; ++i) {
+                double result = Op(x(i), y(i));
+                out[i] = result;
+                if constexpr (Rule == NaNs::meet) met |= kv::isNaN(result);
+            }
+            if (met)
+                for (Py_ssize_t i = first; i < first + count; ++i)
+                    if (kv::isNaN(x(i)) && kv::isNaN(y(i))) out[i] = f(x(i), y(i));
+        });
     }
-    static void left(const double* __restrict x, double y, double* __restrict out, Py_ssize_t n) {
-        for (Py_ssize_t i = 0; i < n; ++i) out[i] = Op(x[i], y);
+    static void both(const double* __restrict x, const double* __restrict y, double* __restrict out,
+                     Py_ssize_t n, DoubleInputFunction* f) {
+        run([=](Py_ssize_t i) { return x[i]; }, [=](Py_ssize_t i) { return y[i]; }, out, n, f);
     }
-    static void right(double x, const double* __restrict y, double* __restrict out, Py_ssize_t n) {
-        for (Py_ssize_t i = 0; i < n; ++i) out[i] = Op(x, y[i]);
+    static void left(const double* __restrict x, double y, double* __restrict out, Py_ssize_t n,
+                     DoubleInputFunction* f) {
+        run([=](Py_ssize_t i) { return x[i]; }, [=](Py_ssize_t) { return y; }, out, n, f);
+    }
+    static void right(double x, const double* __restrict y, double* __restrict out, Py_ssize_t n,
+                      DoubleInputFunction* f) {
+        run([=](Py_ssize_t) { return x; }, [=](Py_ssize_t i) { return y[i]; }, out, n, f);
     }
     template <kv::VectorIsa I>
-    static void bothOn(const double* x, const double* y, double* out, Py_ssize_t n) {
-        kv::OnIsa<I>::run([=] { both(x, y, out, n); });
+    static void bothOn(const double* x, const double* y, double* out, Py_ssize_t n, DoubleInputFunction* f) {
+        kv::OnIsa<I>::run([=] { both(x, y, out, n, f); });
     }
     template <kv::VectorIsa I>
-    static void leftOn(const double* x, double y, double* out, Py_ssize_t n) {
-        kv::OnIsa<I>::run([=] { left(x, y, out, n); });
+    static void leftOn(const double* x, double y, double* out, Py_ssize_t n, DoubleInputFunction* f) {
+        kv::OnIsa<I>::run([=] { left(x, y, out, n, f); });
     }
     template <kv::VectorIsa I>
-    static void rightOn(double x, const double* y, double* out, Py_ssize_t n) {
-        kv::OnIsa<I>::run([=] { right(x, y, out, n); });
+    static void rightOn(double x, const double* y, double* out, Py_ssize_t n, DoubleInputFunction* f) {
+        kv::OnIsa<I>::run([=] { right(x, y, out, n, f); });
     }
 };
 
@@ -130,9 +147,9 @@ struct SingleKernel {
     PerIsa<SingleLoop> loop;
 };
 
-template <double (*Op)(double, double)>
+template <double (*Op)(double, double), NaNs Rule = NaNs::pass>
 constexpr PairKernel pairKernel(const char* name, const char* numberName) {
-    using L = PairLoops<Op>;
+    using L = PairLoops<Op, Rule>;
     return {name, numberName, nullptr,
             {L::template bothOn<VectorIsa::baseline>, L::template bothOn<VectorIsa::avx2>,
              L::template bothOn<VectorIsa::avx512>},
@@ -152,14 +169,14 @@ constexpr SingleKernel singleKernel(const char* name, const char* numberName,
 }
 
 inline std::array<PairKernel, 9> pairKernels{{
-    pairKernel<rules::plus>("Add", "add"),
+    pairKernel<rules::plus, NaNs::meet>("Add", "add"),
     pairKernel<rules::minus>("Subtract", "subtract"),
-    pairKernel<rules::times>("Multiply", "multiply"),
+    pairKernel<rules::times, NaNs::meet>("Multiply", "multiply"),
     pairKernel<rules::dividedOrZero>("Divide", "divide_Save"),
     pairKernel<rules::minimum>("Minimum", "min"),
     pairKernel<rules::maximum>("Maximum", "max"),
     pairKernel<rules::copySign>("Copy Sign", "copySign"),
-    pairKernel<rules::snapped>("Snap", "snap_Save"),
+    pairKernel<rules::snapped, NaNs::meet>("Snap", "snap_Save"),
     pairKernel<rules::flooredQuotient>("Floor Division", "floorDivision_Save"),
 }};
 

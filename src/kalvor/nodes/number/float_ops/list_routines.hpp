@@ -102,7 +102,7 @@ inline PyObject* pyExecute_A_B_Both(PyObject* object, PyObject* const* args, Py_
         const double* x = a->data;
         const double* y = b->data;
         if (const PairKernel* kernel = kernelFor(f))
-            forProcessor(kernel->both)(x, y, out, n);
+            forProcessor(kernel->both)(x, y, out, n, f);
         else
             for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(x[i], y[i]);
     });
@@ -124,12 +124,12 @@ PyObject* listAndNumber(const kv::Signature<2>& signature, PyObject* object, PyO
         const PairKernel* kernel = kernelFor(f);
         if constexpr (ListAt == 0) {
             if (kernel != nullptr)
-                forProcessor(kernel->left)(x, number, out, n);
+                forProcessor(kernel->left)(x, number, out, n, f);
             else
                 for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(x[i], number);
         } else {
             if (kernel != nullptr)
-                forProcessor(kernel->right)(number, x, out, n);
+                forProcessor(kernel->right)(number, x, out, n, f);
             else
                 for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(number, x[i]);
         }
