@@ -2,6 +2,7 @@
 the execute operations, they give the bits the vector module's function gives per vector, NaN
 payloads, signed zeros and subnormals included, in all three operand forms."""
 
+import random
 import struct
 
 import pytest
@@ -132,6 +133,16 @@ def test_single_and_number_lengths_around_the_vector_widths(name, length):
     agreeing(_kvtest.vectorKernelRuns(name, "both", a, numbers))
     agreeing(_kvtest.vectorKernelRuns(name, "left", a, doubles([-2.5])))
     agreeing(_kvtest.vectorKernelRuns(name, "right", packed(EDGE_BITS[:3]), numbers))
+
+
+@pytest.mark.parametrize("name", sorted(PAIRS.values()))
+def test_random_bit_patterns_keep_the_bits(name):
+    rng = random.Random(name)
+    def bits(count):
+        return packed([rng.choice(NAN_BITS) if rng.random() < 0.2 else rng.getrandbits(32) for _ in range(count)])
+    for length in (5, 64, 200):
+        agreeing(_kvtest.vectorKernelRuns(name, "both", bits(3 * length), bits(3 * length)))
+        agreeing(_kvtest.vectorKernelRuns(name, "left", bits(3 * length), bits(3)))
 
 
 def test_cross_keeps_the_call_per_vector():
