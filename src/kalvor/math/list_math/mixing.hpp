@@ -16,14 +16,14 @@ namespace kalvor::list_math {
 
 inline constexpr long kMixBlock = 256;  // vectors per block
 
-inline int mixBlock(float* __restrict target, const float* __restrict a, const float* __restrict b, long m,
+inline kv::BitsOf<float> mixBlock(float* __restrict target, const float* __restrict a, const float* __restrict b, long m,
                     float factor) {
     const float rest = 1.0f - factor;
-    int met = 0;
+    kv::BitsOf<float> met = 0;
     for (long j = 0; j < m; ++j) {
         float mixed = a[j] * rest + b[j] * factor;
         target[j] = mixed;
-        met |= kv::isNaN(mixed);
+        met |= kv::nonFiniteBits(mixed);
     }
     return met;
 }

@@ -79,11 +79,11 @@ struct PairLoops {
     static void run(X x, Y y, double* __restrict out, Py_ssize_t n, DoubleInputFunction* f) {
         inBlocks(n, [&](Py_ssize_t first, Py_ssize_t count) {
             // Where two NaNs met a NaN came out: the one test per element that costs least.
-            int met = 0;
+            kv::BitsOf<double> met = 0;
             for (Py_ssize_t i = first; i < first + count; ++i) {
                 double result = Op(x(i), y(i));
                 out[i] = result;
-                if constexpr (Rule == NaNs::meet) met |= kv::isNaN(result);
+                if constexpr (Rule == NaNs::meet) met |= kv::nonFiniteBits(result);
             }
             if (met)
                 for (Py_ssize_t i = first; i < first + count; ++i)

@@ -159,21 +159,21 @@ void call(F* f, Vector3* out, Vector3 a, float b) { f(out, &a, b); }
 template <class F>
 void call(F* f, Vector3* out, Vector3 a) { f(out, &a); }
 
-// 1 when two NaNs may have met in a component of the block: when a NaN came out, the one test
-// per component that costs least.
+// Nonzero when two NaNs may have met in a component of the block: when a NaN came out, the one
+// test per component that costs least.
 template <class Rule>
-int componentBlock(float* __restrict out, const float* __restrict a, const float* __restrict b, int m) {
-    int met = 0;
+kv::BitsOf<float> componentBlock(float* __restrict out, const float* __restrict a, const float* __restrict b, int m) {
+    kv::BitsOf<float> met = 0;
     for (int j = 0; j < m; ++j) {
         float result = Rule::apply(a[j], b[j]);
         out[j] = result;
-        if constexpr (Rule::nans == kv::NaNs::meet) met |= kv::isNaN(result);
+        if constexpr (Rule::nans == kv::NaNs::meet) met |= kv::nonFiniteBits(result);
     }
     return met;
 }
 
 template <class Rule>
-int componentBlock(float* __restrict out, const float* __restrict a, int m) {
+kv::BitsOf<float> componentBlock(float* __restrict out, const float* __restrict a, int m) {
     for (int j = 0; j < m; ++j) out[j] = Rule::apply(a[j]);
     return 0;
 }
@@ -184,7 +184,7 @@ void componentLoop(Vector3* out, Py_ssize_t n, F* f, Operands&... operands) {
     for (Py_ssize_t first = 0; first < n; first += kBlock) {
         const Py_ssize_t count = std::min(kBlock, n - first);
         float* target = reinterpret_cast<float*>(out + first);
-        int met = count == kBlock
+        auto met = count == kBlock
                       ? componentBlock<Rule>(target, operands.block(first, count)..., kBlockFloats)
                       : componentBlock<Rule>(target, operands.block(first, count)..., static_cast<int>(3 * count));
         if constexpr (sizeof...(Operands) == 2)
