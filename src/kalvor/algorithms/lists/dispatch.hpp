@@ -73,7 +73,8 @@ public:
     bool bind() {
         kv::Sibling rawlist(rawlist::kModule);
         kv::Sibling polygonIndexList(polygon_index_list::kModule);
-        return getDefaultValue_.make() && kv::bindClass<rawlist::RawListObject>(rawlist, "RawList", rawList_) &&
+        return getDefaultValue_.make() &&
+               kv::bindClass<rawlist::RawListObject>(rawlist, "RawList", rawList_) &&
                polygons_.bind(polygonIndexList);
     }
 
@@ -120,7 +121,8 @@ inline PyObject* chosen(Representation representation, PyObject* pythonList, PyO
 class Variants {
 public:
     bool keep(PyObject* module, const char* pythonList, const char* typedList, const char* polygonList) {
-        return keepPublished(module, {{pythonList, &pythonList_}, {typedList, &typedList_}, {polygonList, &polygonList_}});
+        return keepPublished(
+            module, {{pythonList, &pythonList_}, {typedList, &typedList_}, {polygonList, &polygonList_}});
     }
 
     PyObject* select(const Selection& selection, PyObject* getSocketClass, PyObject* dataType) const {
@@ -138,7 +140,8 @@ private:
 // A module attribute as the module's code reads its globals at call time: a script may replace it.
 inline kv::Ref global(PyObject* module, PyObject* name) {
     PyObject* value = PyDict_GetItemWithError(PyModule_GetDict(module), name);
-    if (value == nullptr && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
+    if (value == nullptr && !PyErr_Occurred())
+        PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
     return kv::Ref::borrow(value);
 }
 

@@ -160,7 +160,8 @@ PyObject* repeat(PyObject* dataType, PyObject* myList, PyObject* length) {
 
 // ---- Python faces
 
-constexpr kv::Signature<2> getRepeatFunctionSignature{"getRepeatFunction", {"dataType", "makeElementCopies"}, 1};
+constexpr kv::Signature<2> getRepeatFunctionSignature{
+    "getRepeatFunction", {"dataType", "makeElementCopies"}, 1};
 constexpr kv::Signature<3> repeatSignature{"repeat", {"dataType", "myList", "length"}, 3};
 constexpr kv::Signature<2> noCopySignature{"repeat_PythonList_NoCopy", {"myList", "length"}, 2};
 constexpr kv::Signature<3> copySignature{"repeat_PythonList_Copy", {"copyFunction", "myList", "length"}, 3};

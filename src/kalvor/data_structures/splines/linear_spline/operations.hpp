@@ -19,7 +19,9 @@ inline PyObject* copyLinear(LinearSplineObject* self, bool skipDispatch) {
     return PyObject_CallFunctionObjArgs(kv::asObject(&linearSplineType), copied.get(),
                                         self->base.cyclic ? Py_True : Py_False, nullptr);
 }
-inline PyObject* copy(SplineObject* self, bool skipDispatch) { return copyLinear(asLinear(self), skipDispatch); }
+inline PyObject* copy(SplineObject* self, bool skipDispatch) {
+    return copyLinear(asLinear(self), skipDispatch);
+}
 
 inline bool isEvaluable(SplineObject* self, bool skipDispatch);
 inline PyObject* pyIsEvaluable(PyObject* self, PyObject*) {

@@ -47,8 +47,12 @@ struct Names {
 };
 inline Names names;
 
-inline LinearSplineObject* asLinear(PyObject* object) { return reinterpret_cast<LinearSplineObject*>(object); }
-inline LinearSplineObject* asLinear(SplineObject* spline) { return reinterpret_cast<LinearSplineObject*>(spline); }
+inline LinearSplineObject* asLinear(PyObject* object) {
+    return reinterpret_cast<LinearSplineObject*>(object);
+}
+inline LinearSplineObject* asLinear(SplineObject* spline) {
+    return reinterpret_cast<LinearSplineObject*>(spline);
+}
 
 inline void markChanged(LinearSplineObject* self) { self->base.table->markChanged(&self->base, false); }
 

@@ -21,7 +21,8 @@ inline LinearSplineObject* getTrimmedCopyLinear_LowLevel(LinearSplineObject* sel
     bool valid = inside(s[0]) && inside(s[1]) && inside(e[0]) && inside(e[1]);
     long m = valid ? (e[1] > 0 ? e[1] - s[0] + 1 : n - s[0] + 1) : 0;
     if (m < 2 || s[1] + (m - 2) > n)
-        return (kv::raise(PyExc_ValueError, "start and end have to be between 0 and 1, start first"), nullptr);
+        return (kv::raise(PyExc_ValueError, "start and end have to be between 0 and 1, start first"),
+                nullptr);
     kv::Ref created = kv::Ref::steal(reinterpret_cast<PyObject*>(bound.vectorLists.create(m)));
     if (!created) return nullptr;
     // Making the list can run Python code, which may have changed the points.
