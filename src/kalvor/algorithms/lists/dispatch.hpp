@@ -16,14 +16,16 @@ namespace kalvor::list_algorithms {
 enum class Representation { pythonList, typedList, polygonList };
 
 // The imported objects, bound as the module's attributes in the order given, as its body binds them.
-inline bool bindImports(PyObject* module, std::initializer_list<std::pair<const char*, kv::Constant*>> imports) {
+inline bool bindImports(PyObject* module,
+                        std::initializer_list<std::pair<const char*, kv::Constant*>> imports) {
     for (auto [name, value] : imports)
         if (!value->make() || PyModule_AddObjectRef(module, name, value->get()) < 0) return false;
     return true;
 }
 
 // The module's own published function objects, handed out by the selectors as they are.
-inline bool keepPublished(PyObject* module, std::initializer_list<std::pair<const char*, PyObject**>> functions) {
+inline bool keepPublished(PyObject* module,
+                          std::initializer_list<std::pair<const char*, PyObject**>> functions) {
     for (auto [name, held] : functions) {
         PyObject* function = PyObject_GetAttrString(module, name);
         if (function == nullptr) return false;

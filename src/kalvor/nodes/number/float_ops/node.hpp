@@ -94,7 +94,8 @@ inline PyObject* draw(PyObject* node, PyObject* layout) {
     kv::Ref prop = kv::Ref::steal(PyObject_GetAttr(layout, names::prop.get()));
     kv::Ref args = kv::Ref::steal(PyTuple_Pack(2, node, names::operation.get()));
     kv::Ref keywords = kv::Ref::steal(PyDict_New());
-    if (!prop || !args || !keywords || PyDict_SetItem(keywords.get(), names::text.get(), names::empty.get()) < 0)
+    if (!prop || !args || !keywords ||
+        PyDict_SetItem(keywords.get(), names::text.get(), names::empty.get()) < 0)
         return nullptr;
     if (!kv::Ref::steal(PyObject_Call(prop.get(), args.get(), keywords.get()))) return nullptr;
     return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;

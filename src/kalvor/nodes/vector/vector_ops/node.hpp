@@ -192,7 +192,8 @@ inline PyObject* create(PyObject* node, PyObject*) {
 
 // ---- draw, drawLabel
 
-inline bool callWithKeywords(PyObject* callable, PyObject* args, std::initializer_list<std::pair<PyObject*, PyObject*>> keywords) {
+inline bool callWithKeywords(PyObject* callable, PyObject* args,
+                             std::initializer_list<std::pair<PyObject*, PyObject*>> keywords) {
     kv::Ref options = kv::Ref::steal(PyDict_New());
     if (!callable || !args || !options) return false;
     for (const auto& [key, value] : keywords)
