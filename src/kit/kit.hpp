@@ -11,4 +11,5 @@
 #include "kit/ref.hpp"
 #include "kit/signature.hpp"
 #include "kit/table.hpp"
+#include "kit/text_signature.hpp"
 #include "kit/type.hpp"
