@@ -28,9 +28,18 @@ public:
         for (std::size_t i = 0; i < M; ++i) defaults_[N - M + i] = defaults[i];
     }
 
+    // The text signature shows every parameter keyword-only; the function refuses positional
+    // arguments itself, in its own words.
+    constexpr Signature keywordOnly() const {
+        Signature copy = *this;
+        copy.keywordOnly_ = true;
+        return copy;
+    }
+
     constexpr std::string_view function() const { return function_; }
+    constexpr bool isKeywordOnly() const { return keywordOnly_; }
     constexpr std::size_t size() const { return N; }
-    constexpr std::string_view name(std::size_t i) const { return names_[i]; }
+    constexpr const char* name(std::size_t i) const { return names_[i]; }
     constexpr std::size_t required() const { return required_; }
     // An optional parameter's default as Python source; null for a required one.
     constexpr const char* defaultText(std::size_t i) const { return defaults_[i]; }
@@ -125,6 +134,7 @@ private:
     std::array<const char*, N> names_;
     std::size_t required_;
     std::array<const char*, N> defaults_{};
+    bool keywordOnly_ = false;
 };
 
 // Functions that take no keywords at all.

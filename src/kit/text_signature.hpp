@@ -51,6 +51,10 @@ constexpr std::size_t writeText(const Signature<N>& signature, Receiver receiver
         writer.put(receiverText(receiver));
         writer.put(", /");
     }
+    if (signature.isKeywordOnly() && N > 0) {
+        writer.put(first ? "*" : ", *");
+        first = false;
+    }
     for (std::size_t i = 0; i < N; ++i) {
         if (!first) writer.put(", ");
         first = false;
