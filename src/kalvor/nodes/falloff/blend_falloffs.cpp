@@ -175,8 +175,10 @@ PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
     {"draw", kv::method<pyDraw>(), METH_O, nullptr},
     {"getExecutionFunctionName", kv::method<pyGetExecutionFunctionName>(), METH_NOARGS, nullptr},
-    {"execute_WithFactor", kv::method<pyExecute_WithFactor>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_WithoutFactor", kv::method<pyExecute_WithoutFactor>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_WithFactor", kv::method<pyExecute_WithFactor>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<withFactorSignature>},
+    {"execute_WithoutFactor", kv::method<pyExecute_WithoutFactor>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<withoutFactorSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

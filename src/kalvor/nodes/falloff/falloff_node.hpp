@@ -11,17 +11,19 @@
 namespace kalvor::falloff_node {
 
 // execute(inputs...) -> Class(inputs...), a new falloff on every run.
-template <PyTypeObject* Class, std::size_t N, const kv::Signature<N>& signature>
+template <PyTypeObject* Class, const auto& signature>
 PyObject* executeNew(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    std::array<PyObject*, N> bound;
+    std::array<PyObject*, signature.size()> bound;
     if (!signature.bind(args, nargs, kwnames, bound)) return nullptr;
-    return PyObject_Vectorcall(kv::asObject(Class), bound.data(), N, nullptr);
+    return PyObject_Vectorcall(kv::asObject(Class), bound.data(), bound.size(), nullptr);
 }
 
-template <auto create, auto execute>
+// The methods of a node whose execute makes a new `Class` from its inputs.
+template <auto create, PyTypeObject* Class, const auto& signature>
 inline PyMethodDef nodeMethods[] = {
     {"create", kv::method<create>(), METH_NOARGS, nullptr},
-    {"execute", kv::method<execute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute", kv::method<executeNew<Class, signature>>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<signature>},
     {nullptr, nullptr, 0, nullptr},
 };
 
