@@ -36,6 +36,13 @@ public:
         return copy;
     }
 
+    // The same parameters under another function's name, for classes sharing a constructor.
+    constexpr Signature renamed(const char* function) const {
+        Signature copy = *this;
+        copy.function_ = function;
+        return copy;
+    }
+
     constexpr std::string_view function() const { return function_; }
     constexpr bool isKeywordOnly() const { return keywordOnly_; }
     constexpr std::size_t size() const { return N; }

@@ -17,10 +17,12 @@ using falloff_core::BaseFalloffTable;
 
 using AxialClass = falloff_node::FalloffClass<BaseFalloffTable, 3>;
 
+constexpr kv::Signature<3> constructorSignature{"AxialFalloff", {"position", "direction", "size"}, 3};
+
 template <kv::Name name>
 AxialClass makeClass() {
-    return falloff_node::falloffClass<BaseFalloffTable, AxialFalloffObject, kModule, name, 3>(
-        {"position", "direction", "size"}, 3);
+    return falloff_node::falloffClass<BaseFalloffTable, AxialFalloffObject, kModule, name,
+                                      constructorSignature>();
 }
 
 AxialClass axialFalloff = makeClass<"AxialFalloff">();

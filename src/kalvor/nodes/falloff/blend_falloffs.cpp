@@ -13,10 +13,12 @@ constexpr unsigned long kFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_T
 
 using BlendClass = falloff_node::FalloffClass<CompoundFalloffTable, 3>;
 
+constexpr kv::Signature<3> constructorSignature{"BlendFalloffsBase", {"a", "b", "factor"}, {"0.0"}};
+
 template <kv::Name name>
 BlendClass makeClass() {
-    return falloff_node::falloffClass<CompoundFalloffTable, BlendFalloffsObject, kModule, name, 3>(
-        {"a", "b", "factor"}, 2, kFlags);
+    return falloff_node::falloffClass<CompoundFalloffTable, BlendFalloffsObject, kModule, name,
+                                      constructorSignature>(kFlags);
 }
 
 BlendClass blendBase = makeClass<"BlendFalloffsBase">();

@@ -118,12 +118,17 @@ struct FalloffClass {
     }
 };
 
-template <class Table, class Layout, kv::Name module, kv::Name name, std::size_t N>
-FalloffClass<Table, N> falloffClass(std::array<const char*, N> parameters, std::size_t required,
-                                    unsigned long flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE) {
-    return {kv::makeType(kv::qualified<module, name>, sizeof(Layout), flags),
-            {},
-            {name.text, parameters, required}};
+template <kv::Name name, const auto& shared>
+inline constexpr auto classSignature = shared.renamed(name.text);
+
+// A class of the module whose constructor binds the parameters of `shared` under its own name.
+template <class Table, class Layout, kv::Name module, kv::Name name, const auto& shared>
+auto falloffClass(unsigned long flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE) {
+    constexpr const auto& signature = classSignature<name, shared>;
+    FalloffClass<Table, signature.size()> made{
+        kv::makeType(kv::qualified<module, name>, sizeof(Layout), flags), {}, signature};
+    made.type.tp_doc = kv::classDoc<signature>;
+    return made;
 }
 
 // The drawing calls of a node's draw: layout.prop(node, property, **options) and the sub-layouts
