@@ -1,10 +1,8 @@
 // Text signatures: the interpreter reads a function's parameters from the start of its doc text,
 // "name($self, /, matrix, ignoreTranslation=False)\n--\n\n", and a class's from its tp_doc,
-// "Name(length=0, capacity=0)\n--\n\n"; nothing follows, so __doc__ stays empty. The text is built
+// "FloatList(length=0, capacity=-1)\n--\n\n"; nothing follows, so __doc__ stays empty. The text is built
 // at compile time from the Signature that binds the arguments:
 //   {"transform", kv::method<pyTransform>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<transformSignature>}
-// Functions without names to bind (METH_NOARGS, METH_O) state their parameters, all positional-only:
-//   {"append", kv::method<pyAppend>(), METH_O, kv::positionalDoc<"append", kv::Receiver::self, "value">}
 #pragma once
 #include "kit/declaration.hpp"
 #include "kit/signature.hpp"
@@ -13,9 +11,9 @@
 
 namespace kv {
 
-// What the interpreter passes ahead of the arguments, shown as "$module", "$self" or "$type" and
-// dropped once bound; a class's own signature has none.
-enum class Receiver { module, self, type, none };
+// What the interpreter passes ahead of the arguments, shown as "$module" or "$self" and dropped
+// once bound; a class's own signature has none.
+enum class Receiver { module, self, none };
 
 namespace detail {
 
@@ -23,7 +21,6 @@ constexpr std::string_view receiverText(Receiver receiver) {
     switch (receiver) {
         case Receiver::module: return "$module";
         case Receiver::self: return "$self";
-        case Receiver::type: return "$type";
         case Receiver::none: break;
     }
     return "";
@@ -76,38 +73,14 @@ inline constexpr auto textOf = [] {
     return text;
 }();
 
-// The positional-only form: name(receiver, p1, p2, /).
-template <FixedString Name, Receiver R, FixedString... Parameters>
-inline constexpr auto positionalTextOf = [] {
-    constexpr auto build = [](char* out) {
-        TextWriter writer{out};
-        writer.put(Name.view());
-        writer.put("(");
-        bool first = R == Receiver::none;
-        if (!first) writer.put(receiverText(R));
-        ((writer.put(first ? "" : ", "), writer.put(Parameters.view()), first = false), ...);
-        if (!first) writer.put(", /");
-        writer.put(")\n--\n\n");
-        return writer.size;
-    };
-    FixedString<build(nullptr) + 1> text;
-    build(text.text);
-    return text;
-}();
-
 }  // namespace detail
 
-// The doc text of a method, a class method, a module function or a class (its tp_doc).
+// The doc text of a method, a module function or a class (its tp_doc).
 template <const auto& S>
 inline constexpr const char* methodDoc = detail::textOf<S, Receiver::self>.text;
-template <const auto& S>
-inline constexpr const char* classMethodDoc = detail::textOf<S, Receiver::type>.text;
 template <const auto& S>
 inline constexpr const char* functionDoc = detail::textOf<S, Receiver::module>.text;
 template <const auto& S>
 inline constexpr const char* classDoc = detail::textOf<S, Receiver::none>.text;
-
-template <FixedString Name, Receiver R, FixedString... Parameters>
-inline constexpr const char* positionalDoc = detail::positionalTextOf<Name, R, Parameters...>.text;
 
 }  // namespace kv
