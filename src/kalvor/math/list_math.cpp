@@ -73,7 +73,7 @@ ListObject<E>* expectList(const ListClass<E>& lists, PyObject* value, const char
 }
 
 constexpr kv::Signature<3> transformSignature{"transformVector3DList",
-                                              {"vectors", "matrix", "ignoreTranslation"}, 2};
+                                              {"vectors", "matrix", "ignoreTranslation"}, {"False"}};
 constexpr kv::Signature<1> distanceSumSignature{"distanceSumOfVector3DList", {"vectors"}, 1};
 constexpr kv::Signature<2> scaleSignature{"scaleVector3DList", {"vectors", "factor"}, 2};
 constexpr kv::Signature<3> composeSignature{"composeMatrixList", {"locations", "rotations", "scales"}, 3};
@@ -134,11 +134,14 @@ PyObject* pyComposeMatrixList(PyObject*, PyObject* const* args, Py_ssize_t nargs
 }
 
 PyMethodDef methods[] = {
-    {"transformVector3DList", kv::method<pyTransformVector3DList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"transformVector3DList", kv::method<pyTransformVector3DList>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<transformSignature>},
     {"distanceSumOfVector3DList", kv::method<pyDistanceSumOfVector3DList>(), METH_FASTCALL | METH_KEYWORDS,
-     nullptr},
-    {"scaleVector3DList", kv::method<pyScaleVector3DList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"composeMatrixList", kv::method<pyComposeMatrixList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+     kv::functionDoc<distanceSumSignature>},
+    {"scaleVector3DList", kv::method<pyScaleVector3DList>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<scaleSignature>},
+    {"composeMatrixList", kv::method<pyComposeMatrixList>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<composeSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

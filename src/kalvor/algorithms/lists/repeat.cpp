@@ -160,7 +160,8 @@ PyObject* repeat(PyObject* dataType, PyObject* myList, PyObject* length) {
 
 // ---- Python faces
 
-constexpr kv::Signature<2> getRepeatFunctionSignature{"getRepeatFunction", {"dataType", "makeElementCopies"}, 1};
+constexpr kv::Signature<2> getRepeatFunctionSignature{"getRepeatFunction", {"dataType", "makeElementCopies"},
+                                                      {"True"}};
 constexpr kv::Signature<3> repeatSignature{"repeat", {"dataType", "myList", "length"}, 3};
 constexpr kv::Signature<2> noCopySignature{"repeat_PythonList_NoCopy", {"myList", "length"}, 2};
 constexpr kv::Signature<3> copySignature{"repeat_PythonList_Copy", {"copyFunction", "myList", "length"}, 3};
@@ -175,12 +176,16 @@ constexpr auto pyRepeat_RawList = la::pyBound<2, rawListSignature, repeat_RawLis
 constexpr auto pyRepeat_PolygonIndexList = la::pyBound<2, polygonListSignature, repeat_PolygonIndexList>;
 
 PyMethodDef methods[] = {
-    {"getRepeatFunction", kv::method<pyGetRepeatFunction>(), la::kFastcall, nullptr},
-    {"repeat", kv::method<pyRepeat>(), la::kFastcall, nullptr},
-    {"repeat_PythonList_NoCopy", kv::method<pyRepeat_PythonList_NoCopy>(), la::kFastcall, nullptr},
-    {"repeat_PythonList_Copy", kv::method<pyRepeat_PythonList_Copy>(), la::kFastcall, nullptr},
-    {"repeat_RawList", kv::method<pyRepeat_RawList>(), la::kFastcall, nullptr},
-    {"repeat_PolygonIndexList", kv::method<pyRepeat_PolygonIndexList>(), la::kFastcall, nullptr},
+    {"getRepeatFunction", kv::method<pyGetRepeatFunction>(), la::kFastcall,
+     kv::functionDoc<getRepeatFunctionSignature>},
+    {"repeat", kv::method<pyRepeat>(), la::kFastcall, kv::functionDoc<repeatSignature>},
+    {"repeat_PythonList_NoCopy", kv::method<pyRepeat_PythonList_NoCopy>(), la::kFastcall,
+     kv::functionDoc<noCopySignature>},
+    {"repeat_PythonList_Copy", kv::method<pyRepeat_PythonList_Copy>(), la::kFastcall,
+     kv::functionDoc<copySignature>},
+    {"repeat_RawList", kv::method<pyRepeat_RawList>(), la::kFastcall, kv::functionDoc<rawListSignature>},
+    {"repeat_PolygonIndexList", kv::method<pyRepeat_PolygonIndexList>(), la::kFastcall,
+     kv::functionDoc<polygonListSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -277,10 +277,12 @@ constexpr auto pySample_PolygonIndexList = la::pyBound<3, polygonListSignature, 
 
 PyMethodDef methods[] = {
     {"getSampleFunction", kv::method<pyGetSampleFunction>(), METH_O, nullptr},
-    {"sample", kv::method<pySample>(), la::kFastcall, nullptr},
-    {"sample_PythonList", kv::method<pySample_PythonList>(), la::kFastcall, nullptr},
-    {"sample_RawList", kv::method<pySample_RawList>(), la::kFastcall, nullptr},
-    {"sample_PolygonIndexList", kv::method<pySample_PolygonIndexList>(), la::kFastcall, nullptr},
+    {"sample", kv::method<pySample>(), la::kFastcall, kv::functionDoc<sampleSignature>},
+    {"sample_PythonList", kv::method<pySample_PythonList>(), la::kFastcall,
+     kv::functionDoc<pythonListSignature>},
+    {"sample_RawList", kv::method<pySample_RawList>(), la::kFastcall, kv::functionDoc<rawListSignature>},
+    {"sample_PolygonIndexList", kv::method<pySample_PolygonIndexList>(), la::kFastcall,
+     kv::functionDoc<polygonListSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

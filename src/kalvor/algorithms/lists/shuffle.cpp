@@ -146,10 +146,12 @@ constexpr auto pyShuffle_PolygonIndexList = la::pyBound<2, polygonListSignature,
 
 PyMethodDef methods[] = {
     {"getShuffleFunction", kv::method<pyGetShuffleFunction>(), METH_O, nullptr},
-    {"shuffle", kv::method<pyShuffle>(), la::kFastcall, nullptr},
-    {"shuffle_PythonList", kv::method<pyShuffle_PythonList>(), la::kFastcall, nullptr},
-    {"shuffle_RawList", kv::method<pyShuffle_RawList>(), la::kFastcall, nullptr},
-    {"shuffle_PolygonIndexList", kv::method<pyShuffle_PolygonIndexList>(), la::kFastcall, nullptr},
+    {"shuffle", kv::method<pyShuffle>(), la::kFastcall, kv::functionDoc<shuffleSignature>},
+    {"shuffle_PythonList", kv::method<pyShuffle_PythonList>(), la::kFastcall,
+     kv::functionDoc<pythonListSignature>},
+    {"shuffle_RawList", kv::method<pyShuffle_RawList>(), la::kFastcall, kv::functionDoc<rawListSignature>},
+    {"shuffle_PolygonIndexList", kv::method<pyShuffle_PolygonIndexList>(), la::kFastcall,
+     kv::functionDoc<polygonListSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -271,10 +271,10 @@ PyObject* pyPolygons(PyObject* module, PyObject* const* args, Py_ssize_t nargs, 
 constexpr int kKeywords = METH_FASTCALL | METH_KEYWORDS;
 
 PyMethodDef methods[] = {
-    {"vertices", kv::method<pyVertices>(), kKeywords, nullptr},
-    {"tubeVertices", kv::method<pyTubeVertices>(), kKeywords, nullptr},
-    {"edges", kv::method<pyEdges>(), kKeywords, nullptr},
-    {"polygons", kv::method<pyPolygons>(), kKeywords, nullptr},
+    {"vertices", kv::method<pyVertices>(), kKeywords, kv::functionDoc<verticesSignature>},
+    {"tubeVertices", kv::method<pyTubeVertices>(), kKeywords, kv::functionDoc<tubeVerticesSignature>},
+    {"edges", kv::method<pyEdges>(), kKeywords, kv::functionDoc<edgesSignature>},
+    {"polygons", kv::method<pyPolygons>(), kKeywords, kv::functionDoc<polygonsSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -33,9 +33,10 @@ PyMethodDef methods[] = {
     {"index", kv::method<pyIndex>(), METH_O, nullptr},
     {"count", kv::method<pyCount>(), METH_O, nullptr},
     {"remove", kv::method<pyRemove>(), METH_O, nullptr},
-    {"copyWithNewOrder", kv::method<pyCopyWithNewOrder>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"copyWithNewOrder", kv::method<pyCopyWithNewOrder>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<copyWithNewOrderSignature>},
     {"reversed", kv::method<pyReversed>(), METH_NOARGS, nullptr},
-    {"repeated", kv::method<pyRepeated>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"repeated", kv::method<pyRepeated>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<repeatedSignature>},
     {"getMinIndex", kv::method<pyGetMinIndex>(), METH_NOARGS, nullptr},
     {"getMaxIndex", kv::method<pyGetMaxIndex>(), METH_NOARGS, nullptr},
     {"fromValues", kv::method<pyFromValues>(), METH_O | METH_CLASS, nullptr},
@@ -57,6 +58,7 @@ void prepareList(PyTypeObject& type) {
     number.nb_add = kv::slot<add>();
     number.nb_multiply = kv::slot<multiply>();
     type.tp_new = kv::slot<construct>();
+    type.tp_doc = kv::classDoc<constructorSignature>;
     type.tp_dealloc = kv::slot<release>();
     type.tp_traverse = kv::slot<traverse>();
     type.tp_repr = kv::slot<representation>();

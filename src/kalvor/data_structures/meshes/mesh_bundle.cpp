@@ -33,7 +33,7 @@ PyObject* emptyVertices() { return reinterpret_cast<PyObject*>(vectorList.create
 PyObject* emptyEdges() { return reinterpret_cast<PyObject*>(edgeList.create(0)); }
 PyObject* emptyPolygons() { return reinterpret_cast<PyObject*>(polygonList.create(0, 0)); }
 
-constexpr kv::Signature<3> signature{kClassName, {"vertices", "edges", "polygons"}, 0};
+constexpr kv::Signature<3> signature{kClassName, {"vertices", "edges", "polygons"}, {"None", "None", "None"}};
 
 // Every argument is checked before any list is made.
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
@@ -199,6 +199,7 @@ bool startUp(PyObject* module) {
         !polygonList.bind(polygonIndexList))
         return false;
     bundleType.tp_new = kv::slot<construct>();
+    bundleType.tp_doc = kv::classDoc<signature>;
     bundleType.tp_dealloc = kv::slot<release>();
     bundleType.tp_traverse = kv::slot<traverse>();
     bundleType.tp_repr = kv::slot<representation>();

@@ -77,7 +77,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return object.release();
 }
 
-constexpr kv::Signature<2> constructorSignature{"LinearSpline", {"points", "cyclic"}, 0};
+constexpr kv::Signature<2> constructorSignature{"LinearSpline", {"points", "cyclic"}, {"None", "False"}};
 
 int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
     std::array<PyObject*, 2> given;
@@ -222,7 +222,7 @@ double polylineLength(LinearSplineObject* self) {
 }
 
 double getLength(SplineObject* self, int resolution, bool skipDispatch);
-constexpr kv::Signature<1> lengthSignature{"getLength", {"resolution"}, 0};
+constexpr kv::Signature<1> lengthSignature{"getLength", {"resolution"}, {"0"}};
 PyObject* pyGetLength(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 1> given;
     int resolution;
@@ -386,7 +386,7 @@ PyMethodDef methods[] = {
     {"appendPoint", kv::method<pyAppendPoint>(), METH_O, nullptr},
     {"copy", kv::method<pyCopy>(), METH_NOARGS, nullptr},
     {"transform", kv::method<pyTransform>(), METH_O, nullptr},
-    {"getLength", kv::method<pyGetLength>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"getLength", kv::method<pyGetLength>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<lengthSignature>},
     {"isEvaluable", kv::method<pyIsEvaluable>(), METH_NOARGS, nullptr},
     {"getUniformParameters", kv::method<pyGetUniformParameters>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
@@ -457,6 +457,7 @@ bool startUp(PyObject* module) {
     fillTable(linearSplineTable, *bound.splineTable);
     linearSplineType.tp_base = bound.splineType;
     linearSplineType.tp_new = kv::slot<construct>();
+    linearSplineType.tp_doc = kv::classDoc<constructorSignature>;
     linearSplineType.tp_init = kv::slot<initialise>();
     linearSplineType.tp_traverse = kv::slot<traverse>();
     linearSplineType.tp_clear = kv::slot<clear>();

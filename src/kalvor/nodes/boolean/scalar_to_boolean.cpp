@@ -62,7 +62,8 @@ PyObject* convertToBooleanList(PyObject*, PyObject* const* args, Py_ssize_t narg
 PyMethodDef nodeMethods[] = {
     {"create", kv::method<create>(), METH_NOARGS, nullptr},
     {"getExecutionCode", kv::method<getExecutionCode>(), METH_NOARGS, nullptr},
-    {"convertToBooleanList", kv::method<convertToBooleanList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"convertToBooleanList", kv::method<convertToBooleanList>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<convertSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

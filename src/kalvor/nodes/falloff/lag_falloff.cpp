@@ -65,9 +65,10 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<3> executeSignature{"execute", {"frame", "duration", "delay"}, 3};
 const PyMethodDef* const nodeMethods =
-    falloff_node::nodeMethods<create, falloff_node::executeNew<&lagFalloffType, 3, executeSignature>>;
+    falloff_node::nodeMethods<create, &lagFalloffType, executeSignature>;
 
 bool startUp(PyObject* module) {
+    lagFalloffType.tp_doc = kv::classDoc<signature>;
     if (!kv::makeConstants({&all})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!leaf.define(falloffCore, lagFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))

@@ -89,9 +89,10 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<3> executeSignature{"execute", {"origin", "size", "falloffWidth"}, 3};
 const PyMethodDef* const nodeMethods =
-    falloff_node::nodeMethods<create, falloff_node::executeNew<&radialFalloffType, 3, executeSignature>>;
+    falloff_node::nodeMethods<create, &radialFalloffType, executeSignature>;
 
 bool startUp(PyObject* module) {
+    radialFalloffType.tp_doc = kv::classDoc<signature>;
     if (!kv::makeConstants({&location})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!leaf.define(falloffCore, radialFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))

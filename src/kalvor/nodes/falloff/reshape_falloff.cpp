@@ -77,9 +77,10 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<3> executeSignature{"execute", {"falloff", "outputMin", "outputMax"}, 3};
 const PyMethodDef* const nodeMethods =
-    falloff_node::nodeMethods<create, falloff_node::executeNew<&reshapeFalloffType, 3, executeSignature>>;
+    falloff_node::nodeMethods<create, &reshapeFalloffType, executeSignature>;
 
 bool startUp(PyObject* module) {
+    reshapeFalloffType.tp_doc = kv::classDoc<signature>;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!compoundClass.define(falloffCore, reshapeFalloffType, kv::slot<construct>(), kv::slot<initialise>()))
         return false;

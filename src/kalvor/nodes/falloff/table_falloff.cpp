@@ -100,9 +100,10 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<2> executeSignature{"execute", {"strength", "fallback"}, 2};
 const PyMethodDef* const nodeMethods =
-    falloff_node::nodeMethods<create, falloff_node::executeNew<&tableFalloffType, 2, executeSignature>>;
+    falloff_node::nodeMethods<create, &tableFalloffType, executeSignature>;
 
 bool startUp(PyObject* module) {
+    tableFalloffType.tp_doc = kv::classDoc<signature>;
     if (!kv::makeConstants({&all})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!leaf.define(falloffCore, tableFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))

@@ -59,11 +59,12 @@ PyObject* execute(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
 
 PyMethodDef nodeMethods[] = {
     {"create", kv::method<create>(), METH_NOARGS, nullptr},
-    {"execute", kv::method<execute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute", kv::method<execute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 
 bool startUp(PyObject* module) {
+    uniformFalloffType.tp_doc = kv::classDoc<signature>;
     if (!kv::makeConstants({&all})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!leaf.define(falloffCore, uniformFalloffType, evaluate, kv::slot<construct>(),

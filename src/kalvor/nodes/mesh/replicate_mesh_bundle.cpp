@@ -281,13 +281,15 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 
 PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
-    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeSignature>},
     {"getTransformedVertices", kv::method<pyGetTransformedVertices>(), METH_FASTCALL | METH_KEYWORDS,
-     nullptr},
+     kv::methodDoc<dispatchSignature>},
     {"getTransformedVertices_VectorList", kv::method<pyGetTransformedVertices_VectorList>(),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
+     METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<vectorListSignature>},
     {"getTransformedVertices_MatrixList", kv::method<pyGetTransformedVertices_MatrixList>(),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
+     METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<matrixListSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

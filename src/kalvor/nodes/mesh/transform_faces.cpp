@@ -138,7 +138,8 @@ constexpr face_nodes::Socket sockets[] = {
 };
 
 PyMethodDef functions[] = {
-    {"transformFaces", kv::method<pyTransformFaces>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"transformFaces", kv::method<pyTransformFaces>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<functionSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -152,7 +153,7 @@ bool startUp(PyObject* module) {
         !matrixModule.function("transformVec3AsPoint_InPlace", transformVec3AsPoint_InPlace))
         return false;
     return face_nodes::publish(module, functions, "TransformFacesNode", "Transform Faces",
-                               face_nodes::nodeMethods<sockets, pyExecute>);
+                               face_nodes::nodeMethods<sockets, pyExecute, executeSignature>);
 }
 
 }  // namespace

@@ -147,7 +147,8 @@ PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
     {"draw", kv::method<pyDraw>(), METH_O, nullptr},
     {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
-    {"calcRandomScalars", kv::method<pyCalcRandomScalars>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"calcRandomScalars", kv::method<pyCalcRandomScalars>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<calcSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -305,9 +305,11 @@ PyMethodDef nodeMethods[] = {
     {"draw", kv::method<draw>(), METH_O, nullptr},
     {"getExecutionCode", kv::method<getExecutionCode>(), METH_NOARGS, nullptr},
     {"iterExecutionCode_Single", kv::method<iterExecutionCode_Single>(), METH_NOARGS, nullptr},
-    {"execute_Multiple", kv::method<execute_Multiple>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_Multiple", kv::method<execute_Multiple>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<multipleSignature>},
     {"execute_Multiple_Interpolated", kv::method<execute_Multiple_Interpolated>(),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
+     METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<interpolatedSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -119,8 +119,10 @@ PyMethodDef nodeMethods[] = {
     {"create", kv::method<create>(), METH_NOARGS, nullptr},
     {"drawLabel", kv::method<drawLabel>(), METH_NOARGS, nullptr},
     {"getExecutionFunctionName", kv::method<getExecutionFunctionName>(), METH_NOARGS, nullptr},
-    {"execute_IntegerRange", kv::method<execute_IntegerRange>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_FloatRange", kv::method<execute_FloatRange>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_IntegerRange", kv::method<execute_IntegerRange>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<integerSignature>},
+    {"execute_FloatRange", kv::method<execute_FloatRange>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<floatSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -245,7 +245,8 @@ PyMethodDef nodeMethods[] = {
     {"getExecutionFunctionName", kv::method<pyGetExecutionFunctionName>(), METH_NOARGS, nullptr},
     {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
     {"getBakeCode", kv::method<pyGetBakeCode>(), METH_NOARGS, nullptr},
-    {"execute_List", kv::method<pyExecute_List>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_List", kv::method<pyExecute_List>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<listSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

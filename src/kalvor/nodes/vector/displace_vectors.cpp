@@ -187,9 +187,12 @@ PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
     {"draw", kv::method<pyDraw>(), METH_O, nullptr},
     {"getExecutionFunctionName", kv::method<pyGetExecutionFunctionName>(), METH_NOARGS, nullptr},
-    {"getFalloffEvaluator", kv::method<pyGetFalloffEvaluator>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_OffsetList", kv::method<pyExecute_OffsetList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_SameOffset", kv::method<pyExecute_SameOffset>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"getFalloffEvaluator", kv::method<pyGetFalloffEvaluator>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<evaluatorSignature>},
+    {"execute_OffsetList", kv::method<pyExecute_OffsetList>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<offsetListSignature>},
+    {"execute_SameOffset", kv::method<pyExecute_SameOffset>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<sameOffsetSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

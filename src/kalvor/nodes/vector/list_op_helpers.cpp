@@ -111,9 +111,10 @@ PyObject* pyVectorsFromValues(PyObject*, PyObject* argument) {
 
 PyMethodDef methods[] = {
     {"combineDoubleListsToVectorList", kv::method<pyCombineDoubleListsToVectorList>(),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
+     METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<combineSignature>},
     {"getAxisListOfVectorList", kv::method<pyGetAxisListOfVectorList>(), METH_FASTCALL | METH_KEYWORDS,
-     nullptr},
+     kv::functionDoc<axisSignature>},
     {"vectorsFromValues", kv::method<pyVectorsFromValues>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

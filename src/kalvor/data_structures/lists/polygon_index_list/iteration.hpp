@@ -51,6 +51,7 @@ inline PyObject* iterate(PyObject* list) { return PyObject_CallOneArg(kv::asObje
 inline void prepareIterator(PyTypeObject& type) {
     type.tp_basicsize = sizeof(IteratorObject);
     type.tp_new = kv::slot<constructIterator>();
+    type.tp_doc = kv::classDoc<iteratorSignature>;
     type.tp_dealloc = kv::slot<releaseIterator>();
     type.tp_traverse = kv::slot<traverseIterator>();
     type.tp_iter = PyObject_SelfIter;

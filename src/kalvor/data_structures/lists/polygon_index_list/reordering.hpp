@@ -18,7 +18,8 @@ inline void copyIndices(Index* target, const Index* source, Index length) {
     for (Index j = 0; j < length; ++j) target[j] = source[j];
 }
 
-inline constexpr kv::Signature<2> copyWithNewOrderSignature{"copyWithNewOrder", {"newOrder", "checkIndices"}, 1};
+inline constexpr kv::Signature<2> copyWithNewOrderSignature{"copyWithNewOrder", {"newOrder", "checkIndices"},
+                                                             {"True"}};
 
 inline PyObject* pyCopyWithNewOrder(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                     PyObject* kwnames) {
@@ -125,7 +126,8 @@ inline PyObject* pyReversed(PyObject* object, PyObject*) {
     return reorder(self, orderList(n, [n](Py_ssize_t i) { return n - 1 - i; }));
 }
 
-inline constexpr kv::Signature<2> repeatedSignature{"repeated", {"length", "amount"}, 0};
+inline constexpr kv::Signature<2> repeatedSignature =
+    kv::Signature<2>{"repeated", {"length", "amount"}, {"-1", "-1"}}.keywordOnly();
 
 // The positions 0 … n − 1 repeated by ULongList's own repeated, which decides every argument case.
 inline PyObject* pyRepeated(PyObject* object, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

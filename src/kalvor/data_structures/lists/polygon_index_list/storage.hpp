@@ -5,7 +5,8 @@
 
 namespace kalvor::polygon_index_list {
 
-inline constexpr kv::Signature<2> constructorSignature{kClassName, {"indicesAmount", "polygonAmount"}, 0};
+inline constexpr kv::Signature<2> constructorSignature{kClassName, {"indicesAmount", "polygonAmount"},
+                                                        {"0", "0"}};
 
 // Storage is zeroed: Python can read it before the caller has written it.
 inline PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {

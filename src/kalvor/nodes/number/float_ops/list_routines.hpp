@@ -170,11 +170,15 @@ inline PyObject* pyExecute_A_B(PyObject* object, PyObject* const* args, Py_ssize
 }
 
 inline PyMethodDef operationMethods[] = {
-    {"execute_A", kv::method<pyExecute_A>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_A_B", kv::method<pyExecute_A_B>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"_execute_A_B_Both", kv::method<pyExecute_A_B_Both>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"_execute_A_B_Left", kv::method<pyExecute_A_B_Left>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"_execute_A_B_Right", kv::method<pyExecute_A_B_Right>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_A", kv::method<pyExecute_A>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeASignature>},
+    {"execute_A_B", kv::method<pyExecute_A_B>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<executeABSignature>},
+    {"_execute_A_B_Both", kv::method<pyExecute_A_B_Both>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<bothSignature>},
+    {"_execute_A_B_Left", kv::method<pyExecute_A_B_Left>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<leftSignature>},
+    {"_execute_A_B_Right", kv::method<pyExecute_A_B_Right>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<rightSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 
