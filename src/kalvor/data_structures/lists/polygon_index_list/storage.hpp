@@ -13,6 +13,8 @@
 
 namespace kalvor::polygon_index_list {
 
+// ---- reading a polygon and growing a list
+
 struct Polygon {
     Py_ssize_t start;
     Py_ssize_t length;
@@ -62,6 +64,8 @@ inline bool reserve(UIntegerList* list, Py_ssize_t total) {
     std::free(larger);
     return false;
 }
+
+// ---- new lists
 
 // An element buffer from the C allocator, handed over to a UIntegerList or freed.
 class Buffer {
@@ -136,6 +140,8 @@ inline PyObject* adopt(Buffers& buffers) {
         return nullptr;
     return created.release();
 }
+
+// ---- the object
 
 inline constexpr kv::Signature<2> constructorSignature{kClassName, {"indicesAmount", "polygonAmount"}, 0};
 
