@@ -93,7 +93,7 @@ PyObject* floatKernelNames(PyObject*, PyObject*) {
 }
 
 const PyMethodDef methods[] = {
-    {"floatKernelRuns", kv::method(floatKernelRuns), METH_FASTCALL, nullptr},
+    {"floatKernelRuns", kv::method<floatKernelRuns>(), METH_FASTCALL, nullptr},
     {"floatKernelNames", floatKernelNames, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -153,9 +153,9 @@ PyObject* ringKernelRuns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 }
 
 const PyMethodDef methods[] = {
-    {"ringKernelRuns", kv::method(ringKernelRuns), METH_FASTCALL, nullptr},
-    {"vectorKernelRuns", kv::method(vectorKernelRuns), METH_FASTCALL, nullptr},
-    {"mixKernelRuns", kv::method(mixKernelRuns), METH_FASTCALL, nullptr},
+    {"ringKernelRuns", kv::method<ringKernelRuns>(), METH_FASTCALL, nullptr},
+    {"vectorKernelRuns", kv::method<vectorKernelRuns>(), METH_FASTCALL, nullptr},
+    {"mixKernelRuns", kv::method<mixKernelRuns>(), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
