@@ -66,26 +66,10 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
     return output ? kv::newNone() : nullptr;
 }
 
-// owner.name(*args, **keywords)
-bool callLayout(PyObject* owner, const char* name, PyObject* args, kv::Keywords keywords,
-                kv::Ref* result = nullptr) {
-    kv::Ref method = kv::Ref::steal(PyObject_GetAttrString(owner, name));
-    kv::Ref options = kv::makeKeywords(keywords);
-    if (!method || !options || args == nullptr) return false;
-    kv::Ref made = kv::Ref::steal(PyObject_Call(method.get(), args, options.get()));
-    bool called = static_cast<bool>(made);
-    if (result != nullptr) *result = std::move(made);
-    return called;
-}
-
 PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref row;
-    kv::Ref none = kv::Ref::steal(PyTuple_New(0));
-    if (!callLayout(layout, "row", none.get(), {{"align", true}}, &row)) return nullptr;
-    kv::Ref seedProperty = kv::Ref::steal(PyTuple_Pack(2, node, nodeSeedName.get()));
-    kv::Ref listProperty = kv::Ref::steal(PyTuple_Pack(2, node, createListName.get()));
-    if (!callLayout(row.get(), "prop", seedProperty.get(), {{"text", "Node Seed"}}) ||
-        !callLayout(row.get(), "prop", listProperty.get(), {{"text", ""}, {"icon", "LINENUMBERS_ON"}}))
+    kv::Ref row = kv::subLayout(layout, "row", {{"align", true}});
+    if (!row || !kv::drawProperty(row.get(), node, nodeSeedName.get(), {{"text", "Node Seed"}}) ||
+        !kv::drawProperty(row.get(), node, createListName.get(), {{"text", ""}, {"icon", "LINENUMBERS_ON"}}))
         return nullptr;
     return kv::newNone();
 }

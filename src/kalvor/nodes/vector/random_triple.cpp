@@ -159,21 +159,10 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
     return output ? kv::newNone() : nullptr;
 }
 
-kv::Ref callWith(PyObject* object, const char* method, PyObject* args, kv::Keywords keywords) {
-    kv::Ref bound = kv::Ref::steal(PyObject_GetAttrString(object, method));
-    kv::Ref options = kv::makeKeywords(keywords);
-    if (!bound || !options || args == nullptr) return kv::Ref();
-    return kv::Ref::steal(PyObject_Call(bound.get(), args, options.get()));
-}
-
 PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref empty = kv::Ref::steal(PyTuple_New(0));
-    kv::Ref seedArgs = kv::Ref::steal(PyTuple_Pack(2, node, nodeSeedName.get()));
-    kv::Ref listArgs = kv::Ref::steal(PyTuple_Pack(2, node, createListName.get()));
-    if (!empty || !seedArgs || !listArgs) return nullptr;
-    kv::Ref row = callWith(layout, "row", empty.get(), {{"align", true}});
-    if (!row || !callWith(row.get(), "prop", seedArgs.get(), {{"text", "Node Seed"}}) ||
-        !callWith(row.get(), "prop", listArgs.get(), {{"text", ""}, {"icon", "LINENUMBERS_ON"}}))
+    kv::Ref row = kv::subLayout(layout, "row", {{"align", true}});
+    if (!row || !kv::drawProperty(row.get(), node, nodeSeedName.get(), {{"text", "Node Seed"}}) ||
+        !kv::drawProperty(row.get(), node, createListName.get(), {{"text", ""}, {"icon", "LINENUMBERS_ON"}}))
         return nullptr;
     return kv::newNone();
 }
