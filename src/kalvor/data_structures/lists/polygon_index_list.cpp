@@ -1,7 +1,12 @@
 // kalvor.data_structures.lists.polygon_index_list: PolygonIndexList, polygons as runs of vertex
-// indices, and its iterator.
-#include "kalvor/data_structures/lists/polygon_index_list/iteration.hpp"
+// indices, and its iterator. The class is assembled here: its method-table slots in slot order, its
+// interpreter slots and its Python methods, each naming the function it takes from the headers of
+// polygon_index_list/.
+#include "kalvor/data_structures/lists/polygon_index_list/elements.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/reordering.hpp"
 #include "kalvor/data_structures/lists/polygon_index_list/sequence.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/state.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/storage.hpp"
 
 namespace kalvor::polygon_index_list {
 namespace {

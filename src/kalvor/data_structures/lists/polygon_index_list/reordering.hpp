@@ -1,11 +1,32 @@
-// The one reordering primitive, copyWithNewOrder, and what is built on it: slices, reversed and
-// repeated only make an order list.
+// New lists from this one: copy as it is, and the one reordering primitive, copyWithNewOrder, with
+// what is built on it: slices, reversed and repeated only make an order list.
 #pragma once
-#include "kalvor/data_structures/lists/polygon_index_list/search.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/overridable.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/state.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/storage.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace kalvor::polygon_index_list {
+
+PyObject* copy(Self* self, bool skipOverride);
+inline PyObject* pyCopy(PyObject* self, PyObject*) { return copy(asList(self), true); }
+
+// The fields element for element, also when they do not hold a consistent layout.
+inline PyObject* copy(Self* self, bool skipOverride) {
+    if (!skipOverride)
+        if (auto result = overridden(self, names::copy, kv::method<pyCopy>()))
+            return checkedListResult(*result);
+    Buffers copied;
+    if (!copied.indices.copyOf(self->indices) || !copied.polyStarts.copyOf(self->polyStarts) ||
+        !copied.polyLengths.copyOf(self->polyLengths))
+        return nullptr;
+    return adopt(copied);
+}
 
 PyObject* copyWithNewOrder(Self* self, ULongList* newOrder, bool skipOverride, PyObject* checkIndices);
 
