@@ -18,10 +18,10 @@ PyObject* executeNew(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     return PyObject_Vectorcall(kv::asObject(Class), bound.data(), N, nullptr);
 }
 
-template <auto create, auto execute>
+template <auto pyCreate, auto pyExecute>
 inline PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create>(), METH_NOARGS, nullptr},
-    {"execute", kv::method<execute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

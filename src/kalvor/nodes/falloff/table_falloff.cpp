@@ -89,7 +89,7 @@ using References =
                                  &TableFalloffObject::strengths>;
 
 // The node: a list of strengths and a hidden fallback in [0, 1], the falloff out.
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     if (!kv::newInput(node, "Float List", "Strengths", "strengths")) return nullptr;
     kv::Ref fallback = kv::newInput(node, "Float", "Fallback", "fallback", {{"hide", true}});
     if (!fallback || !kv::setRange(fallback.get(), 0, 1) ||
@@ -100,7 +100,7 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<2> executeSignature{"execute", {"strength", "fallback"}, 2};
 const PyMethodDef* const nodeMethods =
-    falloff_node::nodeMethods<create, falloff_node::executeNew<&tableFalloffType, 2, executeSignature>>;
+    falloff_node::nodeMethods<pyCreate, falloff_node::executeNew<&tableFalloffType, 2, executeSignature>>;
 
 bool startUp(PyObject* module) {
     if (!kv::makeConstants({&all})) return false;

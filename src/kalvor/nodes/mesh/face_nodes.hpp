@@ -184,7 +184,7 @@ struct Socket {
 };
 
 template <const auto& sockets>
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     for (const Socket& socket : sockets) {
         kv::Ref made = socket.output ? kv::newOutput(node, socket.dataType, socket.name, socket.identifier)
                        : socket.dataIsModified
@@ -196,17 +196,17 @@ PyObject* create(PyObject* node, PyObject*) {
     return kv::newNone();
 }
 
-inline PyObject* draw(PyObject* node, PyObject* layout) {
+inline PyObject* pyDraw(PyObject* node, PyObject* layout) {
     return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
 using Execute = PyObject*(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 
-template <const auto& sockets, Execute* execute>
+template <const auto& sockets, Execute* pyExecute>
 inline PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create<sockets>>(), METH_NOARGS, nullptr},
-    {"draw", kv::method<draw>(), METH_O, nullptr},
-    {"execute", kv::method<execute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate<sockets>>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

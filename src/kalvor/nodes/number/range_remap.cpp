@@ -42,7 +42,7 @@ bool interpolates(PyObject* node, bool& out) {
 
 // Sockets
 
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     kv::Ref listInput = kv::Ref::steal(PyObject_GetAttr(node, useValueList.get()));
     if (!listInput ||
         !kv::newInputGroup(node, listInput.get(), {"Float", "Value", "value"},
@@ -81,7 +81,7 @@ bool drawProperty(PyObject* layout, PyObject* node, const kv::Constant& name) {
 }
 
 // Use Interpolation is shown inactive while clamping is off.
-PyObject* draw(PyObject* node, PyObject* layout) {
+PyObject* pyDraw(PyObject* node, PyObject* layout) {
     kv::Ref column = alignedColumn(layout);
     if (!column || !drawProperty(column.get(), node, clampInput)) return nullptr;
     kv::Ref inner = alignedColumn(column.get());
@@ -148,7 +148,9 @@ PyObject* nextListLine(PyObject* node, int& step) {
     }
 }
 
-PyObject* iterExecutionCode_Single(PyObject* node, PyObject*) { return kv::lazyLines(node, nextSingleLine); }
+PyObject* pyIterExecutionCode_Single(PyObject* node, PyObject*) {
+    return kv::lazyLines(node, nextSingleLine);
+}
 
 // getExecutionCode: on the first line it reads useValueList and then hands out the list lines or
 // the lines of the node's own iterExecutionCode_Single, which a subclass may replace.
@@ -210,7 +212,7 @@ PyTypeObject executionLinesType = [] {
     return type;
 }();
 
-PyObject* getExecutionCode(PyObject* node, PyObject*) {
+PyObject* pyGetExecutionCode(PyObject* node, PyObject*) {
     ExecutionLines* lines = PyObject_GC_New(ExecutionLines, &executionLinesType);
     if (lines == nullptr) return nullptr;
     lines->node = Py_NewRef(node);
@@ -259,7 +261,7 @@ kv::Ref resultFor(DoubleList* values) {
 constexpr kv::Signature<5> multipleSignature{
     "execute_Multiple", {"values", "inMin", "inMax", "outMin", "outMax"}, 5};
 
-PyObject* execute_Multiple(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyExecute_Multiple(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 5> given;
     if (!multipleSignature.bind(args, nargs, kwnames, given)) return nullptr;
     DoubleList* values = expectValues(given[0]);
@@ -288,7 +290,7 @@ constexpr kv::Signature<6> interpolatedSignature{
 
 // The curve may be Python code that resizes `values`: the values are copied into the result first
 // and transformed there. The result is reachable from nowhere else until it is returned.
-PyObject* execute_Multiple_Interpolated(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+PyObject* pyExecute_Multiple_Interpolated(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                         PyObject* kwnames) {
     std::array<PyObject*, 6> given;
     if (!interpolatedSignature.bind(args, nargs, kwnames, given)) return nullptr;
@@ -313,12 +315,12 @@ PyObject* execute_Multiple_Interpolated(PyObject*, PyObject* const* args, Py_ssi
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create>(), METH_NOARGS, nullptr},
-    {"draw", kv::method<draw>(), METH_O, nullptr},
-    {"getExecutionCode", kv::method<getExecutionCode>(), METH_NOARGS, nullptr},
-    {"iterExecutionCode_Single", kv::method<iterExecutionCode_Single>(), METH_NOARGS, nullptr},
-    {"execute_Multiple", kv::method<execute_Multiple>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_Multiple_Interpolated", kv::method<execute_Multiple_Interpolated>(),
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
+    {"iterExecutionCode_Single", kv::method<pyIterExecutionCode_Single>(), METH_NOARGS, nullptr},
+    {"execute_Multiple", kv::method<pyExecute_Multiple>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_Multiple_Interpolated", kv::method<pyExecute_Multiple_Interpolated>(),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
