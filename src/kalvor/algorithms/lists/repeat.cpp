@@ -111,12 +111,12 @@ PyObject* callRepeated(PyObject* list, PyObject* length) {
 }
 
 PyObject* repeat_RawList(PyObject* myList, PyObject* length) {
-    if (!la::checkList("myList", myList, selection.rawList())) return nullptr;
+    if (!core_lists::argumentOrNone(selection.rawList(), myList, "myList")) return nullptr;
     return callRepeated(myList, length);
 }
 
 PyObject* repeat_PolygonIndexList(PyObject* myList, PyObject* length) {
-    if (!la::checkList("myList", myList, selection.polygons().type)) return nullptr;
+    if (!core_lists::argumentOrNone(selection.polygons().type, myList, "myList")) return nullptr;
     return callRepeated(myList, length);
 }
 

@@ -68,20 +68,6 @@ inline PyObject* raiseFor(Verdict verdict) {
     return kv::raise(PyExc_IndexError, "polygon vertex index out of range");
 }
 
-// ---- arguments
-
-inline Vector3DList* vertexArgument(PyObject* value, const char* name) {
-    if (vectorLists.check(value)) return reinterpret_cast<Vector3DList*>(value);
-    kv::raiseArgumentType(name, vectorLists.type, value);
-    return nullptr;
-}
-
-inline Polygons* polygonArgument(PyObject* value, const char* name) {
-    if (polygonLists.check(value)) return reinterpret_cast<Polygons*>(value);
-    kv::raiseArgumentType(name, polygonLists.type, value);
-    return nullptr;
-}
-
 // ---- the node
 
 namespace names {
@@ -126,8 +112,8 @@ inline bool bindLists(const Parameters& parameters, PyObject* const* args, Py_ss
     const kv::Signature<2> signature{parameters.function, parameters.names, 2};
     std::array<PyObject*, 2> given;
     if (!signature.bind(args, nargs, kwnames, given)) return false;
-    vertices = vertexArgument(given[0], parameters.names[0]);
-    polygons = vertices ? polygonArgument(given[1], parameters.names[1]) : nullptr;
+    vertices = vectorLists.argument(given[0], parameters.names[0]);
+    polygons = vertices ? polygonLists.argument(given[1], parameters.names[1]) : nullptr;
     return polygons != nullptr;
 }
 

@@ -233,12 +233,6 @@ bool toBounds(PyObject* const* given, Bounds& bounds) {
            kv::toDouble(given[2], bounds.outMin) && kv::toDouble(given[3], bounds.outMax);
 }
 
-DoubleList* expectValues(PyObject* value) {
-    if (doubleLists.check(value)) return reinterpret_cast<DoubleList*>(value);
-    kv::raiseArgumentType("values", doubleLists.type, value);
-    return nullptr;
-}
-
 // A new list of `length` zeros: what equal input bounds give.
 PyObject* zeros(Py_ssize_t length) {
     DoubleList* result = doubleLists.create(length);
@@ -264,7 +258,7 @@ constexpr kv::Signature<5> multipleSignature{
 PyObject* pyExecute_Multiple(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 5> given;
     if (!multipleSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    DoubleList* values = expectValues(given[0]);
+    DoubleList* values = doubleLists.argument(given[0], "values");
     Bounds b;
     if (values == nullptr || !toBounds(given.data() + 1, b)) return nullptr;
     if (b.inMin == b.inMax) return zeros(values->length);
@@ -294,7 +288,7 @@ PyObject* pyExecute_Multiple_Interpolated(PyObject*, PyObject* const* args, Py_s
                                         PyObject* kwnames) {
     std::array<PyObject*, 6> given;
     if (!interpolatedSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    DoubleList* values = expectValues(given[0]);
+    DoubleList* values = doubleLists.argument(given[0], "values");
     Bounds b;
     if (values == nullptr || !toBounds(given.data() + 1, b)) return nullptr;
     if (!curves.check(given[5])) return kv::raiseArgumentType("interpolation", curves.type, given[5]);

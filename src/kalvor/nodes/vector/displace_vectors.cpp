@@ -48,12 +48,6 @@ bool setMessage(PyObject* node, const kv::Constant& message) {
     return PyObject_SetAttr(node, errorMessageName.get(), message.get()) == 0;
 }
 
-Vector3DList* vectorListArgument(PyObject* value, const char* name) {
-    if (vectorLists.check(value)) return reinterpret_cast<Vector3DList*>(value);
-    kv::raiseArgumentType(name, vectorLists.type, value);
-    return nullptr;
-}
-
 // Through the node's own getFalloffEvaluator, so a subclass's is honoured; None or an evaluator.
 kv::Ref evaluatorFor(PyObject* node, PyObject* falloff) {
     kv::Ref result =
@@ -110,8 +104,8 @@ PyObject* pyExecute_OffsetList(PyObject* node, PyObject* const* args, Py_ssize_t
                                PyObject* kwnames) {
     std::array<PyObject*, 3> given;
     if (!offsetListSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    Vector3DList* vectors = vectorListArgument(given[0], "vectors");
-    Vector3DList* offsets = vectors ? vectorListArgument(given[2], "offsets") : nullptr;
+    Vector3DList* vectors = vectorLists.argument(given[0], "vectors");
+    Vector3DList* offsets = vectors ? vectorLists.argument(given[2], "offsets") : nullptr;
     if (offsets == nullptr) return nullptr;
     kv::Ref evaluator = evaluatorFor(node, given[1]);
     if (!evaluator || !setMessage(node, noMessage)) return nullptr;
@@ -129,7 +123,7 @@ PyObject* pyExecute_SameOffset(PyObject* node, PyObject* const* args, Py_ssize_t
                                PyObject* kwnames) {
     std::array<PyObject*, 3> given;
     if (!sameOffsetSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    Vector3DList* vectors = vectorListArgument(given[0], "vectors");
+    Vector3DList* vectors = vectorLists.argument(given[0], "vectors");
     if (vectors == nullptr) return nullptr;
     kv::Ref evaluator = evaluatorFor(node, given[1]);
     if (!evaluator || !setMessage(node, noMessage)) return nullptr;
