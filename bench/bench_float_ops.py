@@ -1,42 +1,63 @@
-"""Each list routine of the float operations on two DoubleLists of 10^6 elements, against NumPy's
-ufunc (or the nearest NumPy expression) on float64 arrays, in the same run."""
+"""Each list routine of the float operations on DoubleLists of 10^6 elements of random signs, against
+the NumPy expression that computes the same result on float64 arrays (the nearest one where NumPy
+has none), in the same run: two lists against two arrays, a list and a number against an array and
+that number."""
 
 import numpy
 
 from kalvor.data_structures.lists.core_lists import DoubleList
 from kalvor.nodes.number.float_ops import operationByName
-from ratios import best, options
+from ratios import options, printRatios
 
-# name: the NumPy peer over arrays a and b (one-input operations read only a).
+NUMBER = 2.5
+
+
+def guarded(function):
+    def peer(*arguments):
+        with numpy.errstate(all="ignore"):
+            return function(*arguments)
+    return peer
+
+
+def divide(a, b):
+    return numpy.divide(a, b, out=numpy.zeros_like(numpy.asarray(a * b)), where=numpy.asarray(b) != 0)
+
+
+def snap(a, step):
+    return numpy.where(step != 0, numpy.ceil(a / step - 0.5) * step, a)
+
+
+# name: the NumPy peer of a and b (one-input operations read only a); the operations that test
+# signs get b of random signs too, the rest a b above 0.5.
 PEERS = {
-    "Add": lambda a, b: numpy.add(a, b),
-    "Subtract": lambda a, b: numpy.subtract(a, b),
-    "Multiply": lambda a, b: numpy.multiply(a, b),
-    "Divide": lambda a, b: numpy.divide(a, b),
-    "Sin": lambda a, b: numpy.sin(a),
-    "Cos": lambda a, b: numpy.cos(a),
-    "Tangent": lambda a, b: numpy.tan(a),
-    "Arcsin": lambda a, b: numpy.arcsin(numpy.clip(a, -1, 1)),
-    "Arccosine": lambda a, b: numpy.arccos(numpy.clip(a, -1, 1)),
-    "Arctangent": lambda a, b: numpy.arctan(a),
+    "Add": numpy.add,
+    "Subtract": numpy.subtract,
+    "Multiply": numpy.multiply,
+    "Divide": divide,
+    "Sin": lambda a: numpy.sin(a),
+    "Cos": lambda a: numpy.cos(a),
+    "Tangent": lambda a: numpy.tan(a),
+    "Arcsin": lambda a: numpy.arcsin(numpy.clip(a, -1, 1)),
+    "Arccosine": lambda a: numpy.arccos(numpy.clip(a, -1, 1)),
+    "Arctangent": lambda a: numpy.arctan(a),
     "Power": lambda a, b: numpy.power(numpy.abs(a), b),
     "Logarithm": lambda a, b: numpy.log(numpy.abs(a)) / numpy.log(b),
-    "Minimum": lambda a, b: numpy.minimum(a, b),
-    "Maximum": lambda a, b: numpy.maximum(a, b),
-    "Modulo": lambda a, b: numpy.mod(a, b),
-    "Absolute": lambda a, b: numpy.abs(a),
-    "Floor": lambda a, b: numpy.floor(a),
-    "Ceiling": lambda a, b: numpy.ceil(a),
-    "Square Root": lambda a, b: numpy.sqrt(numpy.abs(a)),
-    "Invert": lambda a, b: numpy.negative(a),
-    "Reciprocal": lambda a, b: numpy.reciprocal(a),
-    "Snap": lambda a, b: numpy.round(a / b) * b,
+    "Minimum": numpy.minimum,
+    "Maximum": numpy.maximum,
+    "Modulo": numpy.mod,
+    "Absolute": numpy.abs,
+    "Floor": numpy.floor,
+    "Ceiling": numpy.ceil,
+    "Square Root": lambda a: numpy.sqrt(numpy.maximum(a, 0)),
+    "Invert": numpy.negative,
+    "Reciprocal": numpy.reciprocal,
+    "Snap": snap,
     "Arctangent B/A": lambda a, b: numpy.arctan2(b, a),
-    "Hypotenuse": lambda a, b: numpy.hypot(a, b),
-    "Copy Sign": lambda a, b: numpy.copysign(a, b),
-    "Floor Division": lambda a, b: numpy.floor_divide(a, b),
+    "Hypotenuse": numpy.hypot,
+    "Copy Sign": numpy.copysign,
+    "Floor Division": numpy.floor_divide,
 }
-ARITHMETIC = ("Add", "Subtract", "Multiply", "Divide")
+SIGNED = ("Minimum", "Maximum", "Copy Sign")
 
 
 def doubles(array):
@@ -45,27 +66,33 @@ def doubles(array):
     return values
 
 
+def rows(n):
+    rng = numpy.random.default_rng(7)
+    a, positive, signed = rng.uniform(-5, 5, n), rng.uniform(0.5, 5, n), rng.uniform(-5, 5, n)
+    lists = {id(array): doubles(array) for array in (a, positive, signed)}
+    made = []
+    for name, function in PEERS.items():
+        operation, peer = operationByName[name], guarded(function)
+        if operation.type == "A":
+            made.append((name, "list", lambda o=operation: o.execute_A(lists[id(a)]), lambda p=peer: p(a)))
+            continue
+        b = signed if name in SIGNED else positive
+        listA, listB = lists[id(a)], lists[id(b)]
+        made += [
+            (name, "both", lambda o=operation, x=listA, y=listB: o.execute_A_B(x, y), lambda p=peer, y=b: p(a, y)),
+            (name, "left", lambda o=operation, x=listA: o.execute_A_B(x, NUMBER), lambda p=peer: p(a, NUMBER)),
+            (name, "right", lambda o=operation, y=listB: o.execute_A_B(NUMBER, y), lambda p=peer, y=b: p(NUMBER, y)),
+        ]
+    return made
+
+
 def main():
     arguments = options(__doc__, repeat=15)
-    n, repeat = arguments.size, arguments.repeat
-    rng = numpy.random.default_rng(7)
-    a, b = rng.uniform(-5, 5, n), rng.uniform(0.5, 5, n)
-    listA, listB = doubles(a), doubles(b)
-    print(f"{n} elements, best of {repeat}; ratio = NumPy time / list routine time (above 1: faster)")
-    print(f"{'operation':<16} {'routine':<10} {'ms':>8} {'ratio':>6}")
-    for name, peer in PEERS.items():
-        operation = operationByName[name]
-        peerTime = best(lambda: peer(a, b), repeat)
-        if operation.type == "A":
-            routines = [("A", lambda: operation.execute_A(listA))]
-        else:
-            routines = [("both", lambda: operation.execute_A_B(listA, listB)),
-                        ("left", lambda: operation.execute_A_B(listA, 2.5)),
-                        ("right", lambda: operation.execute_A_B(2.5, listB))]
-        for kind, routine in routines:
-            mine = best(routine, repeat)
-            mark = "  (target 0.83)" if name in ARITHMETIC else ""
-            print(f"{name:<16} {kind:<10} {mine * 1000:8.3f} {peerTime / mine:6.2f}{mark}")
+    print(f"{arguments.size} elements, best of {arguments.repeat}; "
+          "ratio = NumPy time / list routine time (above 1: faster)")
+    printRatios([(f"{name:<16} {form}", ours, "numpy", peer) for name, form, ours, peer in rows(arguments.size)],
+                arguments.repeat, 22)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -10,7 +10,7 @@ import numpy
 from kalvor.algorithms.mesh_generation.loft import LinearLoft, SmoothLoft
 from kalvor.data_structures.lists.core_lists import Vector3DList
 from kalvor.data_structures.splines.linear_spline import LinearSpline
-from ratios import best, options
+from ratios import best, options, printRatios
 
 F = numpy.float32
 
@@ -97,12 +97,10 @@ def main():
     arguments = options(__doc__, repeat=10, size=1000)
     samples, repeat = arguments.size, arguments.repeat
     resolution, uniform, blends = linear_cases(50, samples, 4)
-    peer = best(blends, repeat)
     print(f"50 splines, {samples} samples, 4 subdivisions, best of {repeat}; "
           "ratio = NumPy time / loft time (above 1: faster)")
-    for name, ours in (("LinearLoft RESOLUTION", resolution), ("LinearLoft UNIFORM", uniform)):
-        mine = best(ours, repeat)
-        print(f"{name:28} {mine * 1000:8.3f} ms  numpy {peer / mine:6.2f}")
+    printRatios([("LinearLoft RESOLUTION", resolution, "numpy", blends),
+                 ("LinearLoft UNIFORM", uniform, "numpy", blends)], repeat, 28)
     resolution, uniform, cubic_rows = smooth_cases(20, 500, 500)
     peer = best(cubic_rows, repeat)
     print(f"20 splines, 500 rows of 500 points, best of {repeat}")

@@ -1,12 +1,13 @@
-"""Mesh generation against NumPy and plain Python: revolve's rings (tubeVertices, and "PROJECT"
-vertices against a Python loop over projectExtended) and line's points and edges."""
+"""Mesh generation against NumPy and plain Python: revolve's rings (tubeVertices, "PARAMETER"
+vertices against the same outer product of pre-sampled arrays, and "PROJECT" vertices against a
+Python loop over projectExtended) and line's points and edges."""
 
 import numpy
 
 from kalvor.algorithms.mesh_generation import line, revolve
 from kalvor.data_structures.lists.core_lists import Vector3DList
 from kalvor.data_structures.splines.linear_spline import LinearSpline
-from ratios import best, options
+from ratios import options, printRatios
 
 F = numpy.float32
 
@@ -36,6 +37,21 @@ def tube_cases(rings, resolution):
     lists = [vector_list(a) for a in arrays]
     return (lambda: revolve.tubeVertices(*lists, resolution),
             lambda: numpy_tube(*arrays, resolution))
+
+
+def samples(spline, method, amount):
+    return numpy.frombuffer(getattr(spline, method)(amount).getMemoryView(), dtype=F).reshape(amount, 3)
+
+
+def parameter_cases(rings, resolution, points=200):
+    """The rings along an axis by parameter; NumPy gets the samples made, its outer product timed."""
+    t = numpy.linspace(0, 6, points, dtype=F)
+    axis = LinearSpline(vector_list(numpy.stack([numpy.sin(t), numpy.cos(t) * 0.3, t], axis=1)))
+    profile = LinearSpline(vector_list(numpy.stack([2 + numpy.cos(3 * t), t * 0, t], axis=1)))
+    centers, ringPoints = samples(axis, "getSamples", rings), samples(profile, "getSamples", rings)
+    tangents = samples(profile, "getTangentSamples", rings)
+    return (lambda: revolve.vertices(axis, profile, rings, resolution, "PARAMETER"),
+            lambda: numpy_tube(centers, ringPoints, tangents, resolution))
 
 
 def project_cases(rings, resolution, axisPoints):
@@ -72,10 +88,13 @@ def main():
     arguments = options(__doc__, repeat=5)
     n = arguments.size
     tubeOurs, tubeNumpy = tube_cases(1000, 256)
+    parameterOurs, parameterNumpy = parameter_cases(1000, 256)
     projectCases = [(axisPoints, *project_cases(1000, 32, axisPoints)) for axisPoints in (2, 200)]
     (verticesOurs, linspace), (edgesOurs, columnStack) = line_cases(n)
     rows = [
         ("revolve.tubeVertices", "1000 rings x 256", "numpy outer product", tubeOurs, tubeNumpy),
+        ("revolve.vertices PARAMETER", "1000 rings x 256", "numpy outer product", parameterOurs,
+         parameterNumpy),
     ] + [
         ("revolve.vertices PROJECT", "1000 x 32, axis {}".format(axisPoints),
          "Python projectExtended loop", ours, loop) for axisPoints, ours, loop in projectCases
@@ -84,10 +103,8 @@ def main():
         ("line.edges", str(n), "numpy.column_stack", edgesOurs, columnStack),
     ]
     print("best of {}; ratio is peer time / our time (above 1: faster)".format(arguments.repeat))
-    for name, size, peer, ours, theirs in rows:
-        mine = best(ours, arguments.repeat)
-        print("{:26} {:18} {:9.3f} ms   {:28} {:6.2f}".format(
-            name, size, mine * 1000, peer, best(theirs, arguments.repeat) / mine))
+    printRatios([("{:27} {:18}".format(name, size), ours, "{:28}".format(peer), theirs)
+                 for name, size, peer, ours, theirs in rows], arguments.repeat, 46)
 
 
 if __name__ == "__main__":

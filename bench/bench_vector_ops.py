@@ -1,4 +1,5 @@
-"""The vector operation table's list paths on 10^6 vectors against NumPy float32 doing the same."""
+"""The vector operation table's list paths on 10^4 and 10^6 vectors against NumPy float32 computing
+the same results."""
 
 import numpy
 
@@ -22,35 +23,58 @@ def double_list(array):
     return lst
 
 
+def dots(a, b):
+    return numpy.einsum("ij,ij->i", a, b)
+
+
+def divide(a, b):
+    return numpy.divide(a, b, out=numpy.zeros_like(a), where=b != 0)
+
+
 def snap(a, step):
     with numpy.errstate(divide="ignore", invalid="ignore"):
         return numpy.where(step != 0, numpy.round(a / step) * step, a)
 
 
 def normalize(a, lengths):
-    norms = numpy.sqrt(numpy.einsum("ij,ij->i", a, a))
+    norms = numpy.sqrt(dots(a, a))
     scale = numpy.divide(lengths, norms, out=numpy.zeros_like(norms), where=norms > 0)
     return a * scale[:, None]
+
+
+def project(a, b):
+    with numpy.errstate(invalid="ignore"):  # a zero b gives no number, as the operation's does
+        return b * (dots(a, b) / dots(b, b))[:, None]
+
+
+def reflect(a, b):
+    n = normalize(b, F(1))
+    return a - n * (2 * dots(a, n))[:, None]
 
 
 def cases(n):
     rng = numpy.random.default_rng(7)
     a, b = (rng.uniform(-10, 10, (n, 3)).astype(F) for _ in range(2))
-    b[::7] = 0  # zero step components for Snap
+    b[::7] = 0  # zero components for Divide and Snap
     single = numpy.array([0.5, -2, 3], dtype=F)
     numbers = rng.uniform(0.5, 2, n)  # float64, as a DoubleList holds them
     a_list, b_list, numbers_list = vector_list(a), vector_list(b), double_list(numbers)
-    vector, number = Vector(single.tolist()), 1.5
+    vector, number = Vector(single.tolist()), 2.5
+
+    def pair(name):
+        return operationByName[name].execute_vA_vB
 
     rows = []
-    for name, peer in (("Add", numpy.add), ("Cross", numpy.cross), ("Snap", snap)):
-        op = operationByName[name]
+    for name, peer in (("Add", numpy.add), ("Subtract", numpy.subtract), ("Multiply", numpy.multiply),
+                       ("Snap", snap)):
         rows += [
-            (name, "both", lambda op=op: op.execute_vA_vB(a_list, b_list), lambda p=peer: p(a, b)),
-            (name, "left", lambda op=op: op.execute_vA_vB(a_list, vector), lambda p=peer: p(a, single)),
-            (name, "right", lambda op=op: op.execute_vA_vB(vector, b_list), lambda p=peer: p(single, b)),
+            (name, "both", lambda f=pair(name): f(a_list, b_list), lambda p=peer: p(a, b)),
+            (name, "left", lambda f=pair(name): f(a_list, vector), lambda p=peer: p(a, single)),
+            (name, "right", lambda f=pair(name): f(vector, b_list), lambda p=peer: p(single, b)),
         ]
-    scale, norm = operationByName["Scale"], operationByName["Normalize"]
+    for name, peer in (("Divide", divide), ("Cross", numpy.cross), ("Project", project), ("Reflect", reflect)):
+        rows.append((name, "both", lambda f=pair(name): f(a_list, b_list), lambda p=peer: p(a, b)))
+    scale, norm, absolute = (operationByName[name] for name in ("Scale", "Normalize", "Absolute"))
     rows += [
         ("Scale", "DoubleList", lambda: scale.execute_vA_fB(a_list, numbers_list),
          lambda: a * numbers.astype(F)[:, None]),
@@ -59,16 +83,20 @@ def cases(n):
          lambda: normalize(a, numbers.astype(F))),
         ("Normalize", "number", lambda: norm.execute_vA_fB(a_list, number),
          lambda: normalize(a, F(number))),
+        ("Absolute", "list", lambda: absolute.execute_vA(a_list), lambda: numpy.abs(a)),
     ]
     return rows
 
 
 def main():
     arguments = options(__doc__, repeat=5)
-    n, repeat = arguments.size, arguments.repeat
-    print(f"{n} vectors, best of {repeat}; ratio = NumPy time / operation table time (above 1: faster)")
-    rows = [(f"{name:10} {form}", ours, "numpy", peer) for name, form, ours, peer in cases(n)]
-    printRatios(rows, repeat, 22)
+    sizes = sorted({10**4, arguments.size})
+    print(f"{', '.join(map(str, sizes))} vectors, best of {arguments.repeat}; "
+          "ratio = NumPy time / operation table time (above 1: faster)")
+    rows = [(f"{n:<8} {name:10} {form}", ours, "numpy", peer)
+            for n in sizes for name, form, ours, peer in cases(n)]
+    # 10^4 vectors take microseconds: more runs for a stable best.
+    printRatios(rows, arguments.repeat * 20, 30)
 
 
 if __name__ == "__main__":

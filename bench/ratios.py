@@ -2,7 +2,13 @@
 
 import argparse
 import gc
+import statistics
+import subprocess
+import sys
 import time
+
+# The arguments options() parsed, for printRatios.
+parsed = None
 
 
 def best(function, repeat):
@@ -22,20 +28,59 @@ def best(function, repeat):
     return min(times)
 
 
+def firstCall(function):
+    """The time of one call, the garbage collector off."""
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        start = time.perf_counter()
+        function()
+        return time.perf_counter() - start
+    finally:
+        if enabled:
+            gc.enable()
+
+
+def freshTime(index, side, processes):
+    """The median over `processes` new interpreters of the first call of row `index`'s `side`
+    (0: ours, 1: the peer): this script again with its arguments, doing only that. A first call
+    finds no warm allocator and no touched pages, as a node's first run in a session does not."""
+    times = []
+    for _ in range(processes):
+        done = subprocess.run([sys.executable] + sys.argv + ["--first-call", str(index), str(side)],
+                              capture_output=True, text=True, check=True)
+        times.append(float(done.stdout.split()[-1]))
+    return statistics.median(times)
+
+
 def printRatios(rows, repeat, width, ratioWidth=5):
     """Each row is (name, ours, peer name, peer): one line of the name, our best time in ms and the
-    peer's best time divided by ours."""
-    for name, ours, peerName, peer in rows:
+    peer's best time divided by ours; with --fresh N, in brackets the same ratio of first calls,
+    each the median of N new processes. Run with --first-call, times that one call and exits."""
+    if parsed is not None and parsed.first_call is not None:
+        index, side = parsed.first_call
+        print(firstCall(rows[index][1 if side == 0 else 3]))
+        sys.exit(0)
+    fresh = parsed.fresh if parsed is not None else 0
+    for index, (name, ours, peerName, peer) in enumerate(rows):
         mine = best(ours, repeat)
         ratio = best(peer, repeat) / mine
-        print(f"{name:{width}} {mine * 1000:8.2f} ms  {peerName} {ratio:{ratioWidth}.2f}")
+        cold = ""
+        if fresh:
+            cold = f" [{freshTime(index, 1, fresh) / freshTime(index, 0, fresh):{ratioWidth}.2f}]"
+        print(f"{name:{width}} {mine * 1000:8.3f} ms  {peerName} {ratio:{ratioWidth}.2f}{cold}", flush=True)
 
 
 def options(description, repeat, size=10**6):
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--size", type=int, default=size)
     parser.add_argument("--repeat", type=int, default=repeat)
-    return parser.parse_args()
+    parser.add_argument("--fresh", type=int, default=0, metavar="N",
+                        help="also time first calls, each in N new processes (printRatios rows)")
+    parser.add_argument("--first-call", type=int, nargs=2, metavar=("ROW", "SIDE"), help=argparse.SUPPRESS)
+    global parsed
+    parsed = parser.parse_args()
+    return parsed
 
 
 def measure(cases, repeat):

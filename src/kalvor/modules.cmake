@@ -60,6 +60,10 @@ kalvor_module(kalvor.nodes.vector.displace_vectors SOURCES ${K}/nodes/vector/dis
 
 # Number and boolean nodes
 kalvor_module(kalvor.nodes.number.float_ops SOURCES ${K}/nodes/number/float_ops.cpp)
+# Its written-out loops round (floor, ceil) and take roots with vector instructions, which the
+# compiler uses only when it may assume no floating-point trap is enabled and errno unread; none
+# is, nothing reads it, and the results are the same.
+target_compile_options(kalvor.nodes.number.float_ops PRIVATE -fno-trapping-math -fno-math-errno)
 kalvor_module(kalvor.nodes.number.random_scalar SOURCES ${K}/nodes/number/random_scalar.cpp)
 kalvor_module(kalvor.nodes.number.range_remap SOURCES ${K}/nodes/number/range_remap.cpp)
 kalvor_module(kalvor.nodes.number.scalar_range SOURCES ${K}/nodes/number/scalar_range.cpp)

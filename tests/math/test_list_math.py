@@ -267,6 +267,27 @@ class TestNativeMix:
         _kvtest.listMathMix(a, a, vectors((0, 0, 0)), 1, 0.5)
         assert floats(a) == [1, 2, 3]
 
+    # Components whose mixes meet NaNs of distinct payloads, infinities, signed zeros, subnormals.
+    EDGE_BITS = [0x00000000, 0x80000000, 0x00000001, 0x807FFFFF, 0x3F800000, 0xC0600000, 0x7F7FFFFF,
+                 0xFF800000, 0x7F800000, 0x7FC00001, 0xFFC00002, 0x7FA00003]
+
+    @staticmethod
+    def packed(bits, vectors_, shift):
+        return struct.pack(f"<{3 * vectors_}I", *(bits[(k * 5 + shift) % len(bits)] for k in range(3 * vectors_)))
+
+    @pytest.mark.parametrize("length", list(range(18)) + [31, 32, 33, 63, 64, 65, 255, 256, 257])
+    @pytest.mark.parametrize("factor", [0.25, 0.0, 1.0, -0.0, 3e38, math.inf, math.nan])
+    def test_the_loop_keeps_mix_vec3_bits_in_every_instruction_set(self, length, factor):
+        a, b = self.packed(self.EDGE_BITS, length, 0), self.packed(self.EDGE_BITS, length, 7)
+        reference, *loops = _kvtest.mixKernelRuns(a, b, factor)
+        assert loops and all(loop == reference for loop in loops)
+
+    def test_a_target_that_is_a_source_over_a_block_is_mixed_in_place(self):
+        a = Vector3DList.fromValues([(2 * i, 2 * i, 2 * i) for i in range(300)])
+        fours = Vector3DList.fromValues([(4, 4, 4)] * 300)
+        _kvtest.listMathMix(a, a, fours, 300, 0.5)
+        assert floats(a) == [float(i + 2) for i in range(300) for _ in range(3)]
+
 
 class TestNativeReduce:
     IDENTITY = [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]

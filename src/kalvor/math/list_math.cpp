@@ -4,6 +4,7 @@
 #include "kalvor/math/list_math.hpp"
 
 #include "kalvor/math/conversion.hpp"
+#include "kalvor/math/list_math/mixing.hpp"
 #include "kalvor/math/matrix.hpp"
 #include "kalvor/math/vector.hpp"
 #include "kit/kit.hpp"
@@ -34,7 +35,7 @@ double distanceSumOfVector3DList(Vector3DList* vectors) {
 }
 
 void mixVec3Arrays(Vector3* target, Vector3* a, Vector3* b, long arrayLength, float factor) {
-    for (long i = 0; i < arrayLength; ++i) mixVec3(target + i, a + i, b + i, factor);
+    mixArrays(kv::processorIsa(), target, a, b, arrayLength, factor, mixVec3);
 }
 
 // Folded on the stack and stored once, so the grouping is ((M0·M1)·M2)·… (or from the back).

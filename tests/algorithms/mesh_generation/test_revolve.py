@@ -73,6 +73,14 @@ class TestTubeVertices:
         expected = [p for i in range(5) for p in reference_ring(centers[i], rings[i], tangents[i], resolution)]
         assert tuples(points) == expected
 
+    @pytest.mark.parametrize("resolution", list(range(1, 18)) + [31, 32, 33, 63, 64, 65, 1000])
+    def test_the_ring_loop_keeps_the_bits_in_every_instruction_set(self, resolution):
+        import _kvtest
+        rng = numpy.random.default_rng(resolution)
+        center, x, y = (rng.uniform(-10, 10, 3).astype(F).tobytes() for _ in range(3))
+        reference, *loops = _kvtest.ringKernelRuns(center, x, y, 2.75, resolution)
+        assert loops and all(loop == reference for loop in loops)
+
     def test_rings_follow_each_other(self):
         points = revolve.tubeVertices(V((0, 0, 0), (0, 0, 5)), V((1, 0, 0), (0, 0, 7)),
                                       V((0, 0, 1), (1, 0, 0)), 3)

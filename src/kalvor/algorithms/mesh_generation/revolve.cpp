@@ -3,12 +3,12 @@
 // points are computed here; the grid's edges and polygons come from the sibling Python module.
 #include "kalvor/algorithms/mesh_generation/revolve.hpp"
 
+#include "kalvor/algorithms/mesh_generation/revolve/rings.hpp"
 #include "kalvor/data_structures/lists/core_lists.hpp"
 #include "kalvor/data_structures/splines/spline_core.hpp"
 #include "kalvor/math/vector.hpp"
 #include "kit/kit.hpp"
 
-#include <cmath>
 #include <string_view>
 
 namespace kalvor::revolve {
@@ -39,43 +39,16 @@ kv::Constant projectExtendedName{kv::intern<"projectExtended">};
 
 // ---- The native core
 
-constexpr double kTau = 6.283185307179586;
-
-// Double precision from single-precision operands, one rounding after every operation (the build
-// contracts nothing into fused multiply-adds), narrowed once.
-float ringComponent(float x, float y, double c, double s, float radius, float center) {
-    double turned = static_cast<double>(x) * c + static_cast<double>(y) * s;
-    return static_cast<float>(turned * static_cast<double>(radius) + static_cast<double>(center));
-}
-
-// Writes `resolution` points into output; false with ZeroDivisionError for no points at all.
-bool alignedCircleVertices_LowLevel(Vector3* center, Vector3* ringPoint, Vector3* tangent,
-                                    int resolution, Vector3* output) {
-    Vector3 xDirection, yDirection;
-    subVec3(&xDirection, ringPoint, center);
+// The ring through ringPoint around center, in the plane normal to the tangent.
+Ring ringOf(Vector3* center, Vector3* ringPoint, Vector3* tangent) {
+    Ring ring{*center, {}, {}, 0.0f};
+    subVec3(&ring.x, ringPoint, center);
     // From the x direction before it is normalised, as the radius is.
-    crossVec3(&yDirection, tangent, &xDirection);
-    float radius = lengthVec3(&xDirection);
-    normalizeVec3_InPlace(&xDirection);
-    normalizeVec3_InPlace(&yDirection);
-
-    float divisions = static_cast<float>(resolution);
-    if (divisions == 0.0f) {
-        PyErr_SetString(PyExc_ZeroDivisionError, "float division by zero");
-        return false;
-    }
-    float angleStep = static_cast<float>(kTau / static_cast<double>(divisions));
-    // Accumulated in single precision, not j * angleStep: the points depend on it to the bit.
-    float angle = 0.0f;
-    for (int j = 0; j < resolution; ++j) {
-        double c = std::cos(static_cast<double>(angle));
-        double s = std::sin(static_cast<double>(angle));
-        output[j] = {ringComponent(xDirection.x, yDirection.x, c, s, radius, center->x),
-                     ringComponent(xDirection.y, yDirection.y, c, s, radius, center->y),
-                     ringComponent(xDirection.z, yDirection.z, c, s, radius, center->z)};
-        angle += angleStep;
-    }
-    return true;
+    crossVec3(&ring.y, tangent, &ring.x);
+    ring.radius = lengthVec3(&ring.x);
+    normalizeVec3_InPlace(&ring.x);
+    normalizeVec3_InPlace(&ring.y);
+    return ring;
 }
 
 // Checked whatever the interpreter's optimisation: unequal lengths would be read past their end.
@@ -99,11 +72,15 @@ PyObject* tubeVertices(Vector3DList* centerPoints, Vector3DList* ringPoints, Vec
     if (ringPoints->length != ringAmount || centerPoints->length != ringAmount ||
         tangents->length != ringAmount)
         return kv::raise(PyExc_RuntimeError, "lists changed size while the result was made");
+    if (ringAmount == 0) return result.release();
+    if (resolution == 0) return kv::raise(PyExc_ZeroDivisionError, "float division by zero");
+    Turns turns;
+    if (!turns.make(resolution)) return PyErr_NoMemory();
     Vector3* output = reinterpret_cast<Vector3DList*>(result.get())->data;
+    RingLoop* writeRing = ringLoops[static_cast<std::size_t>(kv::processorIsa())];
     for (Py_ssize_t i = 0; i < ringAmount; ++i)
-        if (!alignedCircleVertices_LowLevel(&centerPoints->data[i], &ringPoints->data[i],
-                                            &tangents->data[i], resolution, output + i * resolution))
-            return nullptr;
+        writeRing(ringOf(&centerPoints->data[i], &ringPoints->data[i], &tangents->data[i]), turns.cosines.get(),
+                  turns.sines.get(), resolution, output + i * resolution);
     return result.release();
 }
 

@@ -23,6 +23,7 @@ bool bindRowFunctions(kv::Sibling& numberModule) {
                                         : numberModule.function(source.numberName, pair);
         if (!bound) return false;
         if (pair != nullptr) noteBound(source.numberName, pair);
+        if (single != nullptr) noteBound(source.numberName, single);
         rowFunctions[i] = source.inputs == 1 ? reinterpret_cast<UntypedFunction>(single)
                                              : reinterpret_cast<UntypedFunction>(pair);
     }

@@ -73,7 +73,10 @@ inline PyObject* pyExecute_A(PyObject* object, PyObject* const* args, Py_ssize_t
     Py_ssize_t n = a->length;
     return makeResult(n, {a}, [f, n, a](double* out) {
         const double* x = a->data;
-        for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(x[i]);
+        if (const SingleKernel* kernel = kernelFor(f))
+            forProcessor(kernel->loop)(x, out, n);
+        else
+            for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(x[i]);
     });
 }
 
@@ -90,8 +93,8 @@ inline PyObject* pyExecute_A_B_Both(PyObject* object, PyObject* const* args, Py_
     return makeResult(n, {a, b}, [f, n, a, b](double* out) {
         const double* x = a->data;
         const double* y = b->data;
-        if (const Kernel* kernel = kernelFor(f))
-            kernel->both(x, y, out, n);
+        if (const PairKernel* kernel = kernelFor(f))
+            forProcessor(kernel->both)(x, y, out, n, f);
         else
             for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(x[i], y[i]);
     });
@@ -110,15 +113,15 @@ PyObject* listAndNumber(const kv::Signature<2>& signature, PyObject* object, PyO
     Py_ssize_t n = list->length;
     return makeResult(n, {list}, [f, n, list, number](double* out) {
         const double* x = list->data;
-        const Kernel* kernel = kernelFor(f);
+        const PairKernel* kernel = kernelFor(f);
         if constexpr (ListAt == 0) {
             if (kernel != nullptr)
-                kernel->left(x, number, out, n);
+                forProcessor(kernel->left)(x, number, out, n, f);
             else
                 for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(x[i], number);
         } else {
             if (kernel != nullptr)
-                kernel->right(number, x, out, n);
+                forProcessor(kernel->right)(number, x, out, n, f);
             else
                 for (Py_ssize_t i = 0; i < n; ++i) out[i] = f(number, x[i]);
         }

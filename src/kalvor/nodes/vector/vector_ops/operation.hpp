@@ -3,6 +3,7 @@
 #pragma once
 #include "kalvor/math/conversion.hpp"
 #include "kalvor/nodes/vector/vector_ops.hpp"
+#include "kalvor/nodes/vector/vector_ops/kernels.hpp"
 #include "kit/kit.hpp"
 
 #include <string_view>
@@ -84,9 +85,32 @@ inline bool holds(DoubleList* list, Py_ssize_t n) { return list->length == n; }
 inline bool holds(Vector3*, Py_ssize_t) { return true; }
 inline bool holds(float, Py_ssize_t) { return true; }
 
-// The result of n elements, element i being f of operand i of each. Making the list may run
-// finalizers that resize an operand, so the lists' lengths are checked again after it and their
-// buffers read only then.
+// The written-out loop of a kernel over the operands in their form.
+inline void run(const PairKernel& k, Vector3* out, Py_ssize_t n, Vector3DList* a, Vector3DList* b) {
+    forProcessor(k.both)(out, a->data, b->data, n, k.function);
+}
+inline void run(const PairKernel& k, Vector3* out, Py_ssize_t n, Vector3DList* a, Vector3* b) {
+    forProcessor(k.left)(out, a->data, b, n, k.function);
+}
+inline void run(const PairKernel& k, Vector3* out, Py_ssize_t n, Vector3* a, Vector3DList* b) {
+    forProcessor(k.right)(out, a, b->data, n, k.function);
+}
+inline void run(const NumberKernel& k, Vector3* out, Py_ssize_t n, Vector3DList* a, DoubleList* b) {
+    forProcessor(k.both)(out, a->data, b->data, n, k.function);
+}
+inline void run(const NumberKernel& k, Vector3* out, Py_ssize_t n, Vector3DList* a, float b) {
+    forProcessor(k.left)(out, a->data, b, n, k.function);
+}
+inline void run(const NumberKernel& k, Vector3* out, Py_ssize_t n, Vector3* a, DoubleList* b) {
+    forProcessor(k.right)(out, a, b->data, n, k.function);
+}
+inline void run(const SingleKernel& k, Vector3* out, Py_ssize_t n, Vector3DList* a) {
+    forProcessor(k.loop)(out, a->data, n, k.function);
+}
+
+// The result of n elements, element i being f of operand i of each: through the written-out loop
+// when f is a vector module function that has one. Making the list may run finalizers that resize
+// an operand, so the lists' lengths are checked again after it and their buffers read only then.
 template <class F, class... Operands>
 PyObject* apply(F* f, Py_ssize_t n, Operands... operands) {
     kv::Ref result = kv::Ref::steal(reinterpret_cast<PyObject*>(siblings.vectors.create(n)));
@@ -94,7 +118,10 @@ PyObject* apply(F* f, Py_ssize_t n, Operands... operands) {
     if (!(holds(operands, n) && ...))
         return kv::raise(PyExc_RuntimeError, "list changed size during the operation");
     Vector3* out = vectorList(result.get())->data;
-    for (Py_ssize_t i = 0; i < n; ++i) f(out + i, at(operands, i)...);
+    if (const auto* kernel = kernelFor(f))
+        run(*kernel, out, n, operands...);
+    else
+        for (Py_ssize_t i = 0; i < n; ++i) f(out + i, at(operands, i)...);
     return result.release();
 }
 

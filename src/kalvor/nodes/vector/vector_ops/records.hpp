@@ -60,6 +60,7 @@ template <class F>
 bool bindAs(kv::Sibling& module, const char* name, void*& out) {
     F* function = nullptr;
     if (!module.function(name, function)) return false;
+    noteBound(name, function);
     out = reinterpret_cast<void*>(function);
     return true;
 }
