@@ -1,28 +1,59 @@
-// A module body's imports, made at start-up: each binds its names in the module's namespace as the
-// statement in a Python module body would, so that the module's functions find them there.
+// Imports as a module body makes them: `from source import name` as a value, as a start-up
+// constant the module's native code holds, or bound in the module's namespace as the statement in
+// a Python module body binds it, so that the module's functions find it there.
 #pragma once
+#include "kit/names.hpp"
 #include "kit/ref.hpp"
 
 namespace kv {
 
-// `import name`, for a top-level module.
+// `from source import name`: the value, or ImportError naming both when the source lacks it, as the
+// statement raises.
+inline Ref importFrom(const char* source, PyObject* name) {
+    Ref from = Ref::steal(PyImport_ImportModule(source));
+    if (!from) return from;
+    Ref value = Ref::steal(PyObject_GetAttr(from.get(), name));
+    if (!value && PyErr_ExceptionMatches(PyExc_AttributeError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_ImportError, "cannot import name '%U' from '%s'", name, source);
+    }
+    return value;
+}
+
+inline Ref importFrom(const char* source, const char* name) {
+    Ref text = Ref::steal(PyUnicode_FromString(name));
+    if (!text) return text;
+    return importFrom(source, text.get());
+}
+
+// Start-up constants of an import (kv::Constant, made by the module's start-up):
+//   kv::Constant isList{kv::imported<kv::host::kSocketsInfo, "isList">};
+//   kv::Constant random{kv::importedModule<"random">};
+template <Name Source, Name Attribute>
+PyObject* imported() {
+    return importFrom(Source.text, Attribute.text).release();
+}
+
+template <Name Source>
+PyObject* importedModule() {
+    return PyImport_ImportModule(Source.text);
+}
+
+// `import name`, for a top-level module, bound in the module's namespace.
 inline bool importModule(PyObject* module, const char* name) {
     Ref imported = Ref::steal(PyImport_ImportModule(name));
     return imported && PyObject_SetAttrString(module, name, imported.get()) == 0;
 }
 
-// `from source import name`.
+// `from source import name`, bound in the module's namespace.
 inline bool importName(PyObject* module, const char* source, PyObject* name) {
-    Ref from = Ref::steal(PyImport_ImportModule(source));
-    if (!from) return false;
-    Ref value = Ref::steal(PyObject_GetAttr(from.get(), name));
-    if (!value) {
-        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
-        PyErr_Clear();
-        PyErr_Format(PyExc_ImportError, "cannot import name '%U' from '%s'", name, source);
-        return false;
-    }
-    return PyObject_SetAttr(module, name, value.get()) == 0;
+    Ref value = importFrom(source, name);
+    return value && PyObject_SetAttr(module, name, value.get()) == 0;
+}
+
+inline bool importName(PyObject* module, const char* source, const char* name) {
+    Ref text = Ref::steal(PyUnicode_FromString(name));
+    return text && importName(module, source, text.get());
 }
 
 namespace detail {

@@ -1,6 +1,7 @@
 // What the random nodes share: a node seed of their own, drawn anew from the interpreter's random
-// module when a node is made and when it is copied; the createList switch; and the interpreter-integer
-// arithmetic, once per call, that limits the count and mixes the two seeds into a start seed.
+// module when a node is made and when it is copied; the createList switch and the row that draws
+// both; and the interpreter-integer arithmetic, once per call, that limits the count and mixes the
+// two seeds into a start seed.
 #pragma once
 #include "kit/kit.hpp"
 
@@ -65,6 +66,15 @@ inline PyObject* redraw(PyObject* node) {
 inline PyObject* pySetup(PyObject* node, PyObject*) { return redraw(node); }
 
 inline PyObject* pyDuplicate(PyObject* node, PyObject*) { return redraw(node); }
+
+// One row: the node seed, then the createList switch as an icon.
+inline PyObject* pyDraw(PyObject* node, PyObject* layout) {
+    kv::Ref row = kv::subLayout(layout, "row", {{"align", true}});
+    if (!row || !kv::drawProperty(row.get(), node, nodeSeedName.get(), {{"text", "Node Seed"}}) ||
+        !kv::drawProperty(row.get(), node, createListName.get(), {{"text", ""}, {"icon", "LINENUMBERS_ON"}}))
+        return nullptr;
+    return kv::newNone();
+}
 
 // min(max(count, 0), kMaxCount) by the interpreter's comparisons, so counts of any size are
 // limited: `count` itself or one of the bounds, borrowed; null with the error set. What the result

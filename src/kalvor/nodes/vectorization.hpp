@@ -1,17 +1,12 @@
 // The vectorization effect of nodes whose first input and first output switch between a single
 // value and a list with one Boolean property: the add-on's AutoSelectVectorization, imported once
-// at start-up from kalvor.base_types.
+// at start-up, here for every node module that makes the effect.
 #pragma once
 #include "kit/kit.hpp"
 
 namespace kalvor::vectorization {
 
-inline PyObject* lookUpEffectClass() {
-    kv::Ref baseTypes = kv::Ref::steal(PyImport_ImportModule("kalvor.base_types"));
-    return baseTypes ? PyObject_GetAttrString(baseTypes.get(), "AutoSelectVectorization") : nullptr;
-}
-
-inline kv::Constant effectClass{lookUpEffectClass};
+inline kv::Constant effectClass{kv::imported<kv::host::kBaseTypes, "AutoSelectVectorization">};
 
 inline bool bind() { return effectClass.make(); }
 

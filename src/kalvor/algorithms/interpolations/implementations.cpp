@@ -50,27 +50,13 @@ bool publishComposites(PyObject* module) {
                                            kv::slot<construct<FCurveCurve, &FCurveMappingType::table>>());
 }
 
-// The module body's `from bpy.types import FCurve`.
-bool importFCurve(PyObject* module) {
-    kv::Ref types = kv::Ref::steal(PyImport_ImportModule("bpy.types"));
-    if (!types) return false;
-    kv::Ref fCurve = kv::Ref::steal(PyObject_GetAttr(types.get(), fCurveName.get()));
-    if (!fCurve) {
-        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
-        PyErr_Clear();
-        PyErr_SetString(PyExc_ImportError, "cannot import name 'FCurve' from 'bpy.types'");
-        return false;
-    }
-    return PyModule_AddObjectRef(module, "FCurve", fCurve.get()) == 0;
-}
-
 bool startUp(PyObject* module) {
     if (!bindSiblings()) return false;
     Py_XSETREF(moduleDict, Py_NewRef(PyModule_GetDict(module)));
     return publishLinearAndPowers(module) && Family<Exponential>::publish(module) &&
            Family<Circular>::publish(module) && Family<Elastic>::publish(module) &&
            Family<Bounce>::publish(module) && Family<Back>::publish(module) && Family<Sin>::publish(module) &&
-           publishComposites(module) && importFCurve(module);
+           publishComposites(module) && kv::importName(module, "bpy.types", fCurveName.get());
 }
 
 }  // namespace

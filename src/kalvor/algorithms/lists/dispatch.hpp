@@ -15,20 +15,6 @@ namespace kalvor::list_algorithms {
 // In the order the default value is tested.
 enum class Representation { pythonList, typedList, polygonList };
 
-// `from source import name` as a constant: kv::Constant getSocketClass{importName<"...", "...">}.
-template <kv::Name Source, kv::Name Attribute>
-PyObject* importName() {
-    kv::Ref module = kv::Ref::steal(PyImport_ImportModule(Source.text));
-    return module ? PyObject_GetAttrString(module.get(), Attribute.text) : nullptr;
-}
-
-template <kv::Name Source>
-PyObject* importModule() {
-    return PyImport_ImportModule(Source.text);
-}
-
-inline constexpr char kRegistry[] = "kalvor.sockets.info";
-
 // The imported objects, bound as the module's attributes in the order given, as its body binds them.
 inline bool bindImports(PyObject* module, std::initializer_list<std::pair<const char*, kv::Constant*>> imports) {
     for (auto [name, value] : imports)

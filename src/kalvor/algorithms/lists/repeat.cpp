@@ -12,13 +12,13 @@ namespace la = list_algorithms;
 
 la::Selection selection;
 
-kv::Constant functools{la::importModule<"functools">};
-kv::Constant islice{la::importName<"itertools", "islice">};
-kv::Constant cycle{la::importName<"itertools", "cycle">};
-kv::Constant getSocketClass{la::importName<la::kRegistry, "getSocketClass">};
-kv::Constant isCopyable{la::importName<la::kRegistry, "isCopyable">};
-kv::Constant toBaseDataType{la::importName<la::kRegistry, "toBaseDataType">};
-kv::Constant getCopyFunction{la::importName<la::kRegistry, "getCopyFunction">};
+kv::Constant functools{kv::importedModule<"functools">};
+kv::Constant islice{kv::imported<"itertools", "islice">};
+kv::Constant cycle{kv::imported<"itertools", "cycle">};
+kv::Constant getSocketClass{kv::imported<kv::host::kSocketsInfo, "getSocketClass">};
+kv::Constant isCopyable{kv::imported<kv::host::kSocketsInfo, "isCopyable">};
+kv::Constant toBaseDataType{kv::imported<kv::host::kSocketsInfo, "toBaseDataType">};
+kv::Constant getCopyFunction{kv::imported<kv::host::kSocketsInfo, "getCopyFunction">};
 
 kv::Constant partialName{kv::intern<"partial">};
 kv::Constant repeatedName{kv::intern<"repeated">};

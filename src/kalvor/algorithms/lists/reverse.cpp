@@ -10,7 +10,7 @@ namespace la = list_algorithms;
 
 la::Selection selection;
 
-kv::Constant getSocketClass{la::importName<la::kRegistry, "getSocketClass">};
+kv::Constant getSocketClass{kv::imported<kv::host::kSocketsInfo, "getSocketClass">};
 kv::Constant reversedName{kv::intern<"reversed">};
 
 la::Variants variants;

@@ -22,8 +22,8 @@ core_lists::ListClass<std::int32_t> integerLists;
 core_lists::ListClass<unsigned long> ulongLists;
 random::RandomScalar* randomScalar_Positive = nullptr;
 
-kv::Constant shuffleRawList{la::importName<shuffle::kModule, "shuffle_RawList">};
-kv::Constant getSocketClass{la::importName<la::kRegistry, "getSocketClass">};
+kv::Constant shuffleRawList{kv::imported<shuffle::kModule, "shuffle_RawList">};
+kv::Constant getSocketClass{kv::imported<kv::host::kSocketsInfo, "getSocketClass">};
 
 kv::Constant shuffleRawListName{kv::intern<"shuffle_RawList">};
 kv::Constant zero{[] { return PyLong_FromLong(0); }};

@@ -18,8 +18,8 @@ la::Selection selection;
 core_lists::ListClass<unsigned long> ulongLists;
 random::UniformRandomInteger* uniformRandomInteger = nullptr;
 
-kv::Constant randomModule{la::importModule<"random">};
-kv::Constant getSocketClass{la::importName<la::kRegistry, "getSocketClass">};
+kv::Constant randomModule{kv::importedModule<"random">};
+kv::Constant getSocketClass{kv::imported<kv::host::kSocketsInfo, "getSocketClass">};
 
 kv::Constant randomName{kv::intern<"random">};
 kv::Constant seedName{kv::intern<"seed">};

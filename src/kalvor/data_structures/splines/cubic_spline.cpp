@@ -10,7 +10,6 @@
 #include "kalvor/data_structures/splines/cubic_spline/trimming.hpp"
 
 #include <array>
-#include <utility>
 
 namespace kalvor::cubic_spline {
 namespace {
@@ -192,11 +191,9 @@ bool publishFunctions(PyObject* module) {
 
 // The module body: the names the projection reads from the module's namespace.
 bool runBody(PyObject* module) {
-    for (auto [from, name] : {std::pair{"numpy.polynomial", "Polynomial"}, std::pair{"mathutils", "Vector"}}) {
-        kv::Ref source = kv::Ref::steal(PyImport_ImportModule(from));
-        kv::Ref value = source ? kv::Ref::steal(PyObject_GetAttrString(source.get(), name)) : kv::Ref();
-        if (!value || PyModule_AddObjectRef(module, name, value.get()) < 0) return false;
-    }
+    if (!kv::importName(module, "numpy.polynomial", "Polynomial") ||
+        !kv::importName(module, "mathutils", "Vector"))
+        return false;
     bound.module = Py_NewRef(module);
     return true;
 }

@@ -122,11 +122,11 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 }
 
 PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref row = falloff_node::subLayout(layout, "row", {{"align", true}});
+    kv::Ref row = kv::subLayout(layout, "row", {{"align", true}});
     if (!row ||
-        !falloff_node::drawProperty(row.get(), node, falloffLeftName.get(),
+        !kv::drawProperty(row.get(), node, falloffLeftName.get(),
                                     {{"text", "Left"}, {"icon", "TRIA_LEFT"}}) ||
-        !falloff_node::drawProperty(row.get(), node, falloffRightName.get(),
+        !kv::drawProperty(row.get(), node, falloffRightName.get(),
                                     {{"text", "Right"}, {"icon", "TRIA_RIGHT"}}))
         return nullptr;
     return kv::newNone();
@@ -200,7 +200,7 @@ bool startUp(PyObject* module) {
     Py_XSETREF(moduleSpace, Py_NewRef(PyModule_GetDict(module)));
     // The module body's imports, in its order.
     if (!kv::importModule(module, "bpy") || !kv::importAll(module, "bpy.props") ||
-        !kv::importName(module, "kalvor.base_types", kalvorNodeName.get()) ||
+        !kv::importName(module, kv::host::kBaseTypes, kalvorNodeName.get()) ||
         !kv::importName(module, uniform_falloff::kModule, uniformFalloffName.get()))
         return false;
     return kv::publishNodeClass(

@@ -133,7 +133,7 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 }
 
 PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    if (!falloff_node::drawProperty(layout, node, mixTypeName.get(), {{"text", ""}})) return nullptr;
+    if (!kv::drawProperty(layout, node, mixTypeName.get(), {{"text", ""}})) return nullptr;
     return kv::newNone();
 }
 

@@ -124,24 +124,6 @@ FalloffClass<Table, N> falloffClass(std::array<const char*, N> parameters, std::
             {name.text, parameters, required}};
 }
 
-// The drawing calls of a node's draw: layout.prop(node, property, **options) and the sub-layouts
-// layout.row(**options) and layout.column(**options).
-inline bool drawProperty(PyObject* layout, PyObject* node, PyObject* property, kv::Keywords options = {}) {
-    kv::Ref prop = kv::Ref::steal(PyObject_GetAttrString(layout, "prop"));
-    kv::Ref args = kv::Ref::steal(PyTuple_Pack(2, node, property));
-    kv::Ref keywords = kv::makeKeywords(options);
-    if (!prop || !args || !keywords) return false;
-    return static_cast<bool>(kv::Ref::steal(PyObject_Call(prop.get(), args.get(), keywords.get())));
-}
-
-inline kv::Ref subLayout(PyObject* layout, const char* kind, kv::Keywords options = {}) {
-    kv::Ref make = kv::Ref::steal(PyObject_GetAttrString(layout, kind));
-    kv::Ref args = kv::Ref::steal(PyTuple_New(0));
-    kv::Ref keywords = kv::makeKeywords(options);
-    if (!make || !args || !keywords) return kv::Ref();
-    return kv::Ref::steal(PyObject_Call(make.get(), args.get(), keywords.get()));
-}
-
 // node.<property> == value, the property read afresh; -1 with the error set.
 inline int propertyIs(PyObject* node, PyObject* property, PyObject* value) {
     kv::Ref current = kv::Ref::steal(PyObject_GetAttr(node, property));

@@ -77,7 +77,7 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 }
 
 PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    return falloff_node::drawProperty(layout, node, maskTypeName.get()) ? kv::newNone() : nullptr;
+    return kv::drawProperty(layout, node, maskTypeName.get()) ? kv::newNone() : nullptr;
 }
 
 constexpr kv::Signature<3> executeSignature{"execute", {"step", "minValue", "maxValue"}, 3};

@@ -63,14 +63,14 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 }
 
 PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref column = falloff_node::subLayout(layout, "column");
-    if (!column || !falloff_node::drawProperty(column.get(), node, falloffTypeName.get(), {{"text", "Type"}}))
+    kv::Ref column = kv::subLayout(layout, "column");
+    if (!column || !kv::drawProperty(column.get(), node, falloffTypeName.get(), {{"text", "Type"}}))
         return nullptr;
     int isDirectional = falloff_node::propertyIs(node, falloffTypeName.get(), directional.get());
     if (isDirectional < 0) return nullptr;
     if (isDirectional) {
-        kv::Ref row = falloff_node::subLayout(column.get(), "row");
-        if (!row || !falloff_node::drawProperty(row.get(), node, axisDirectionName.get(), {{"expand", true}}))
+        kv::Ref row = kv::subLayout(column.get(), "row");
+        if (!row || !kv::drawProperty(row.get(), node, axisDirectionName.get(), {{"expand", true}}))
             return nullptr;
     }
     return kv::newNone();
@@ -171,9 +171,9 @@ PyMethodDef nodeMethods[] = {
 // The module body's imports, in its order.
 bool importNames(PyObject* module) {
     return kv::importModule(module, "bpy") && kv::importAll(module, "bpy.props") &&
-           kv::importName(module, "kalvor.events", propertyChangedName.get()) &&
-           kv::importName(module, "kalvor.base_types", kalvorNodeName.get()) &&
-           kv::importName(module, "kalvor.algorithms.rotations", eulerToDirectionName.get()) &&
+           kv::importName(module, kv::host::kEvents, propertyChangedName.get()) &&
+           kv::importName(module, kv::host::kBaseTypes, kalvorNodeName.get()) &&
+           kv::importName(module, kv::host::kRotations, eulerToDirectionName.get()) &&
            kv::importName(module, uniform_falloff::kModule, uniformFalloffName.get()) &&
            kv::importName(module, eased_falloff::kModule, easedFalloffName.get()) &&
            kv::importName(module, axial_falloff::kModule, uniAxialFalloffName.get()) &&

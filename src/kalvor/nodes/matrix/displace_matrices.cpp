@@ -9,7 +9,6 @@
 #include "kalvor/data_structures/lists/core_lists.hpp"
 #include "kalvor/nodes/vectorization.hpp"
 #include "kit/kit.hpp"
-#include "kit/node_draw.hpp"
 
 namespace kalvor::displace_matrices {
 namespace {
@@ -34,7 +33,6 @@ PyObject* makeLocalGlobalItems() {
 }
 
 kv::Constant localGlobalItems{makeLocalGlobalItems};
-kv::Constant errorMessageName{kv::intern<"errorMessage">};
 kv::Constant translationModeName{kv::intern<"translationMode">};
 kv::Constant rotationModeName{kv::intern<"rotationMode">};
 kv::Constant scaleModeName{kv::intern<"scaleMode">};
@@ -53,18 +51,6 @@ kv::Constant noMessage{kv::intern<"">};
 kv::Constant notEvaluable{kv::intern<"Falloff cannot be evaluated for matrices">};
 kv::Constant zeros{[] { return Py_BuildValue("(iii)", 0, 0, 0); }};
 kv::Constant ones{[] { return Py_BuildValue("(iii)", 1, 1, 1); }};
-
-// owner.method(*args, **keywords); args is null after a failed allocation.
-bool call(PyObject* owner, const char* method, PyObject* args, kv::Keywords keywords = {},
-          kv::Ref* result = nullptr) {
-    kv::Ref bound = kv::Ref::steal(PyObject_GetAttrString(owner, method));
-    kv::Ref options = kv::makeKeywords(keywords);
-    if (!bound || !options || args == nullptr) return false;
-    kv::Ref made = kv::Ref::steal(PyObject_Call(bound.get(), args, options.get()));
-    if (!made) return false;
-    if (result != nullptr) *result = std::move(made);
-    return true;
-}
 
 // ---- sockets and panels
 
@@ -111,22 +97,17 @@ PyObject* pyDraw(PyObject* node, PyObject* layout) {
 // One row of the advanced panel: a label, the mode's buttons and, when given, the pivot toggle.
 bool drawModeRow(PyObject* column, PyObject* node, const char* label, const kv::Constant& mode,
                  const kv::Constant* pivot) {
-    kv::Ref noArguments = kv::Ref::steal(PyTuple_New(0));
-    kv::Ref modeArguments = kv::Ref::steal(PyTuple_Pack(2, node, mode.get()));
-    kv::Ref row;
-    if (!call(column, "row", noArguments.get(), {{"align", true}}, &row) ||
-        !call(row.get(), "label", noArguments.get(), {{"text", label}}) ||
-        !call(row.get(), "prop", modeArguments.get(), {{"expand", true}}))
+    kv::Ref row = kv::subLayout(column, "row", {{"align", true}});
+    if (!row || !kv::callMethod(row.get(), "label", {}, {{"text", label}}) ||
+        !kv::drawProperty(row.get(), node, mode.get(), {{"expand", true}}))
         return false;
     if (pivot == nullptr) return true;
-    kv::Ref pivotArguments = kv::Ref::steal(PyTuple_Pack(2, node, pivot->get()));
-    return call(row.get(), "prop", pivotArguments.get(), {{"icon", "MANIPUL"}, {"text", ""}});
+    return kv::drawProperty(row.get(), node, pivot->get(), {{"icon", "MANIPUL"}, {"text", ""}});
 }
 
 PyObject* pyDrawAdvanced(PyObject* node, PyObject* layout) {
-    kv::Ref noArguments = kv::Ref::steal(PyTuple_New(0));
-    kv::Ref column;
-    if (!call(layout, "column", noArguments.get(), {{"align", false}}, &column) ||
+    kv::Ref column = kv::subLayout(layout, "column", {{"align", false}});
+    if (!column ||
         !drawModeRow(column.get(), node, "Translation", translationModeName, nullptr) ||
         !drawModeRow(column.get(), node, "Rotation", rotationModeName, &rotationPivotName) ||
         !drawModeRow(column.get(), node, "Scale", scaleModeName, &scalePivotName))
@@ -274,9 +255,9 @@ PyObject* pyExecute(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyO
     kv::Ref output = kv::Ref::steal(reinterpret_cast<PyObject*>(matrixLists.create(n)));
     if (!output) return nullptr;
     kv::Ref evaluator = evaluatorFor(falloff);
-    if (!evaluator || PyObject_SetAttr(node, errorMessageName.get(), noMessage.get()) < 0) return nullptr;
+    if (!evaluator || !kv::setErrorMessage(node, noMessage.get())) return nullptr;
     if (evaluator.get() == Py_None) {
-        if (PyObject_SetAttr(node, errorMessageName.get(), notEvaluable.get()) < 0) return nullptr;
+        if (!kv::setErrorMessage(node, notEvaluable.get())) return nullptr;
         return sources->table()->copy(sources, false);
     }
 
@@ -303,7 +284,7 @@ PyMethodDef nodeMethods[] = {
 };
 
 bool startUp(PyObject* module) {
-    if (!kv::makeConstants({&localGlobalItems, &errorMessageName, &translationModeName, &rotationModeName,
+    if (!kv::makeConstants({&localGlobalItems, &translationModeName, &rotationModeName,
                             &scaleModeName, &rotationPivotName, &scalePivotName, &useTranslationListName,
                             &useRotationListName, &useScaleListName, &createName, &inputsName,
                             &inputName, &newSocketEffectName, &transformationMatrix, &local, &noMessage,

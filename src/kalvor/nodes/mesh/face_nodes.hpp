@@ -10,7 +10,6 @@
 #include "kalvor/data_structures/lists/core_lists.hpp"
 #include "kalvor/data_structures/lists/polygon_index_list.hpp"
 #include "kit/kit.hpp"
-#include "kit/node_draw.hpp"
 
 #include <array>
 #include <cstdint>
@@ -71,19 +70,13 @@ inline PyObject* raiseFor(Verdict verdict) {
 // ---- the node
 
 namespace names {
-inline kv::Constant errorMessage{kv::intern<"errorMessage">};
 inline kv::Constant getMaxIndex{kv::intern<"getMaxIndex">};
 inline kv::Constant noMessage{kv::intern<"">};
 inline kv::Constant invalidIndices{kv::intern<"Invalid polygon indices">};
 }  // namespace names
 
 inline bool makeConstants() {
-    return kv::makeConstants({&names::errorMessage, &names::getMaxIndex,
-                              &names::noMessage, &names::invalidIndices});
-}
-
-inline bool setMessage(PyObject* node, const kv::Constant& message) {
-    return PyObject_SetAttr(node, names::errorMessage.get(), message.get()) == 0;
+    return kv::makeConstants({&names::getMaxIndex, &names::noMessage, &names::invalidIndices});
 }
 
 // The tree's test: no polygon, or the largest index below len(vertices), the polygon count asked
@@ -146,7 +139,7 @@ inline PyObject* executeNode(PyObject* node, const NodeRun& run, PyObject* const
     Vector3DList* vertices = nullptr;
     Polygons* polygons = nullptr;
     if (!bindLists(parameters, args, nargs, kwnames, vertices, polygons) ||
-        !setMessage(node, names::noMessage))
+        !kv::setErrorMessage(node, names::noMessage.get()))
         return nullptr;
     int passed = passesIndexTest(vertices->object(), polygons->object());
     if (passed < 0) return nullptr;
@@ -156,7 +149,7 @@ inline PyObject* executeNode(PyObject* node, const NodeRun& run, PyObject* const
         if (result != nullptr || verdict == Verdict::Sound) return result;
         if (verdict == Verdict::Inconsistent && run.inconsistentRaises) return raiseFor(verdict);
     }
-    return setMessage(node, names::invalidIndices) ? run.refused() : nullptr;
+    return kv::setErrorMessage(node, names::invalidIndices.get()) ? run.refused() : nullptr;
 }
 
 // ---- the class

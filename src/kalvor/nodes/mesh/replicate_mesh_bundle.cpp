@@ -28,18 +28,13 @@ polygon_index_list::PolygonIndexListClass polygonLists;
 mesh_bundle::MeshBundleClass meshBundles;
 matrix::TransformVec3* transformVec3AsPoint = nullptr;
 
-PyObject* importAutoSelectDataType() {
-    kv::Ref baseTypes = kv::Ref::steal(PyImport_ImportModule("kalvor.base_types"));
-    return baseTypes ? PyObject_GetAttrString(baseTypes.get(), "AutoSelectDataType") : nullptr;
-}
-
 kv::Constant transformationTypeName{kv::intern<"transformationType">};
 kv::Constant getTransformedVerticesName{kv::intern<"getTransformedVertices">};
 kv::Constant vectorListMethodName{kv::intern<"getTransformedVertices_VectorList">};
 kv::Constant matrixListMethodName{kv::intern<"getTransformedVertices_MatrixList">};
 kv::Constant inputsName{kv::intern<"inputs">};
 kv::Constant newSocketEffectName{kv::intern<"newSocketEffect">};
-kv::Constant autoSelectDataType{importAutoSelectDataType};
+kv::Constant autoSelectDataType{kv::imported<kv::host::kBaseTypes, "AutoSelectDataType">};
 
 // Vertex indices and polygon starts are 32-bit: index 2^32 - 1 is the last one a copy can use.
 constexpr std::uint64_t kMostIndices = std::uint64_t{1} << 32;

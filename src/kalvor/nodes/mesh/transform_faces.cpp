@@ -107,7 +107,7 @@ PyObject* pyExecute(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyO
     std::array<PyObject*, 3> given;
     Arguments lists;
     if (!executeSignature.bind(args, nargs, kwnames, given) || !typedArguments(given, lists) ||
-        !face_nodes::setMessage(node, face_nodes::names::noMessage))
+        !kv::setErrorMessage(node, face_nodes::names::noMessage.get()))
         return nullptr;
     int passed = face_nodes::passesIndexTest(given[0], given[1]);
     if (passed < 0) return nullptr;
@@ -119,7 +119,7 @@ PyObject* pyExecute(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyO
         problem = same ? problemOf(transform(lists.vertices, lists.polygons, lists.matrices, verdict))
                        : &names::differentAmounts;
     }
-    if (problem != nullptr && !face_nodes::setMessage(node, *problem)) return nullptr;
+    if (problem != nullptr && !kv::setErrorMessage(node, problem->get())) return nullptr;
     return PyTuple_Pack(2, given[0], given[1]);
 }
 

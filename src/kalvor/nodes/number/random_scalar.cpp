@@ -13,8 +13,6 @@ namespace {
 core_lists::ListClass<double> doubleLists;
 random::UniformRandomScalar* uniformRandomScalar = nullptr;
 
-using random_node::createListName;
-using random_node::nodeSeedName;
 using random_node::wantsList;
 
 kv::Constant listLine{kv::intern<"numbers = self.calcRandomScalars(seed, count, minValue, maxValue)">};
@@ -40,30 +38,6 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
     kv::Ref output = createList ? kv::newOutput(node, "Float List", "Numbers", "numbers")
                                 : kv::newOutput(node, "Float", "Number", "number");
     return output ? kv::newNone() : nullptr;
-}
-
-// owner.name(*args, **keywords)
-bool callLayout(PyObject* owner, const char* name, PyObject* args, kv::Keywords keywords,
-                kv::Ref* result = nullptr) {
-    kv::Ref method = kv::Ref::steal(PyObject_GetAttrString(owner, name));
-    kv::Ref options = kv::makeKeywords(keywords);
-    if (!method || !options || args == nullptr) return false;
-    kv::Ref made = kv::Ref::steal(PyObject_Call(method.get(), args, options.get()));
-    bool called = static_cast<bool>(made);
-    if (result != nullptr) *result = std::move(made);
-    return called;
-}
-
-PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref row;
-    kv::Ref none = kv::Ref::steal(PyTuple_New(0));
-    if (!callLayout(layout, "row", none.get(), {{"align", true}}, &row)) return nullptr;
-    kv::Ref seedProperty = kv::Ref::steal(PyTuple_Pack(2, node, nodeSeedName.get()));
-    kv::Ref listProperty = kv::Ref::steal(PyTuple_Pack(2, node, createListName.get()));
-    if (!callLayout(row.get(), "prop", seedProperty.get(), {{"text", "Node Seed"}}) ||
-        !callLayout(row.get(), "prop", listProperty.get(), {{"text", ""}, {"icon", "LINENUMBERS_ON"}}))
-        return nullptr;
-    return kv::newNone();
 }
 
 // One line, chosen by createList when the program first asks for it.
@@ -120,7 +94,7 @@ PyMethodDef nodeMethods[] = {
     {"duplicate", kv::method<random_node::pyDuplicate>(), METH_O, nullptr},
     {"randomizeNodeSeed", kv::method<random_node::pyRandomizeNodeSeed>(), METH_NOARGS, nullptr},
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
-    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"draw", kv::method<random_node::pyDraw>(), METH_O, nullptr},
     {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
     {"calcRandomScalars", kv::method<pyCalcRandomScalars>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},

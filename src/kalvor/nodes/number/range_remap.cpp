@@ -68,26 +68,14 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 
 // Panel
 
-kv::Ref alignedColumn(PyObject* layout) {
-    kv::Ref column = kv::Ref::steal(PyObject_GetAttrString(layout, "column"));
-    kv::Ref keywords = kv::makeKeywords({{"align", true}});
-    kv::Ref none = kv::Ref::steal(PyTuple_New(0));
-    if (!column || !keywords || !none) return kv::Ref();
-    return kv::Ref::steal(PyObject_Call(column.get(), none.get(), keywords.get()));
-}
-
-bool drawProperty(PyObject* layout, PyObject* node, const kv::Constant& name) {
-    return kv::Ref::steal(PyObject_CallMethod(layout, "prop", "OO", node, name.get())).get() != nullptr;
-}
-
 // Use Interpolation is shown inactive while clamping is off.
 PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref column = alignedColumn(layout);
-    if (!column || !drawProperty(column.get(), node, clampInput)) return nullptr;
-    kv::Ref inner = alignedColumn(column.get());
+    kv::Ref column = kv::subLayout(layout, "column", {{"align", true}});
+    if (!column || !kv::drawProperty(column.get(), node, clampInput.get())) return nullptr;
+    kv::Ref inner = kv::subLayout(column.get(), "column", {{"align", true}});
     kv::Ref clamping = kv::Ref::steal(PyObject_GetAttr(node, clampInput.get()));
     if (!inner || !clamping || PyObject_SetAttrString(inner.get(), "active", clamping.get()) < 0 ||
-        !drawProperty(inner.get(), node, useInterpolation))
+        !kv::drawProperty(inner.get(), node, useInterpolation.get()))
         return nullptr;
     return kv::newNone();
 }

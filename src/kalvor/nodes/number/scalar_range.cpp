@@ -19,10 +19,7 @@ core_lists::ListClass<double> doubleLists;
 kv::Constant dataType{kv::intern<"dataType">};
 kv::Constant integer{kv::intern<"Integer">};
 kv::Constant real{kv::intern<"Float">};
-kv::Constant toListDataType{[]() -> PyObject* {
-    kv::Ref info = kv::Ref::steal(PyImport_ImportModule("kalvor.sockets.info"));
-    return info ? PyObject_GetAttrString(info.get(), "toListDataType") : nullptr;
-}};
+kv::Constant toListDataType{kv::imported<kv::host::kSocketsInfo, "toListDataType">};
 
 // The node's dataType as text for a socket call; `held` keeps the text alive.
 const char* readDataType(PyObject* node, kv::Ref& held) {

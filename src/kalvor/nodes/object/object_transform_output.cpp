@@ -15,11 +15,6 @@ using core_lists::Matrix4x4List;
 core_lists::ListClass<Matrix4> matrixLists;
 conversion::Maker<Matrix4>* toPyMatrix4 = nullptr;
 
-PyObject* importIsList() {
-    kv::Ref info = kv::Ref::steal(PyImport_ImportModule("kalvor.sockets.info"));
-    return info ? PyObject_GetAttrString(info.get(), "isList") : nullptr;
-}
-
 // (identifier, name, description, icon, number) in the order of the attribute table below.
 PyObject* makeOutputItems() {
     return Py_BuildValue("[(ssssi)(ssssi)(ssssi)(ssssi)]", "BASIS", "Basis", "", "NONE", 0, "LOCAL",
@@ -37,7 +32,7 @@ kv::Constant inputName{kv::intern<"input">};
 kv::Constant outputName{kv::intern<"output">};
 kv::Constant newSocketEffectName{kv::intern<"newSocketEffect">};
 kv::Constant listFunction{kv::intern<"execute_List">};
-kv::Constant isListFunction{importIsList};
+kv::Constant isListFunction{kv::imported<kv::host::kSocketsInfo, "isList">};
 kv::Constant outputItems{makeOutputItems};
 
 // One row per identifier of outputItems, in its order.
@@ -207,12 +202,10 @@ bool addSocketEffect(PyObject* node) {
     kv::Ref first = kv::Ref::steal(PyObject_CallMethodObjArgs(
         effect.get(), inputName.get(), node, useObjectListName.get(), objectInput.get(), nullptr));
     if (!first) return false;
-    kv::Ref bound = kv::Ref::steal(PyObject_GetAttr(effect.get(), inputName.get()));
-    kv::Ref arguments = kv::Ref::steal(PyTuple_Pack(3, node, useMatrixListName.get(), matrixInput.get()));
     kv::Ref dependencies = kv::Ref::steal(Py_BuildValue("[O]", useObjectListName.get()));
-    kv::Ref keywords = dependencies ? kv::makeKeywords({{"dependencies", dependencies.get()}}) : kv::Ref();
-    if (!bound || !arguments || !keywords ||
-        !kv::Ref::steal(PyObject_Call(bound.get(), arguments.get(), keywords.get())))
+    if (!dependencies ||
+        !kv::callMethod(effect.get(), "input", {node, useMatrixListName.get(), matrixInput.get()},
+                        {{"dependencies", dependencies.get()}}))
         return false;
     kv::Ref last = kv::Ref::steal(PyObject_CallMethodObjArgs(
         effect.get(), outputName.get(), node, useObjectListName.get(), objectOutput.get(), nullptr));
@@ -240,17 +233,9 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 }
 
 PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref makeRow = kv::Ref::steal(PyObject_GetAttrString(layout, "row"));
-    kv::Ref noArguments = kv::Ref::steal(PyTuple_New(0));
-    kv::Ref aligned = kv::makeKeywords({{"align", true}});
-    if (!makeRow || !noArguments || !aligned) return nullptr;
-    kv::Ref row = kv::Ref::steal(PyObject_Call(makeRow.get(), noArguments.get(), aligned.get()));
-    kv::Ref prop = row ? kv::Ref::steal(PyObject_GetAttrString(row.get(), "prop")) : kv::Ref();
-    kv::Ref arguments = kv::Ref::steal(PyTuple_Pack(2, node, outputTypeName.get()));
-    kv::Ref text = kv::makeKeywords({{"text", "Type"}});
-    if (!prop || !arguments || !text) return nullptr;
-    kv::Ref drawn = kv::Ref::steal(PyObject_Call(prop.get(), arguments.get(), text.get()));
-    return drawn ? kv::newNone() : nullptr;
+    kv::Ref row = kv::subLayout(layout, "row", {{"align", true}});
+    if (!row || !kv::drawProperty(row.get(), node, outputTypeName.get(), {{"text", "Type"}})) return nullptr;
+    return kv::newNone();
 }
 
 PyMethodDef nodeMethods[] = {

@@ -5,8 +5,8 @@
 #include "kalvor/data_structures/falloffs/evaluation.hpp"
 #include "kalvor/data_structures/lists/core_lists.hpp"
 #include "kalvor/math/conversion.hpp"
+#include "kalvor/nodes/vectorization.hpp"
 #include "kit/kit.hpp"
-#include "kit/node_draw.hpp"
 
 namespace kalvor::displace_vectors {
 namespace {
@@ -18,13 +18,7 @@ core_lists::ListClass<Vector3> vectorLists;
 PyTypeObject* evaluatorType = nullptr;
 conversion::Setter<Vector3>* setVector3 = nullptr;
 
-PyObject* importAutoSelectVectorization() {
-    kv::Ref baseTypes = kv::Ref::steal(PyImport_ImportModule("kalvor.base_types"));
-    return baseTypes ? PyObject_GetAttrString(baseTypes.get(), "AutoSelectVectorization") : nullptr;
-}
-
 kv::Constant useOffsetListName{kv::intern<"useOffsetList">};
-kv::Constant errorMessageName{kv::intern<"errorMessage">};
 kv::Constant clampFalloffName{kv::intern<"clampFalloff">};
 kv::Constant getFalloffEvaluatorName{kv::intern<"getFalloffEvaluator">};
 kv::Constant createName{kv::intern<"create">};
@@ -37,15 +31,10 @@ kv::Constant differentLengths{kv::intern<"Vector lists have different lengths">}
 kv::Constant notEvaluable{kv::intern<"Falloff cannot be evaluated for vectors">};
 kv::Constant offsetListFunction{kv::intern<"execute_OffsetList">};
 kv::Constant sameOffsetFunction{kv::intern<"execute_SameOffset">};
-kv::Constant autoSelectVectorization{importAutoSelectVectorization};
 
 bool usesOffsetList(PyObject* node, bool& out) {
     kv::Ref flag = kv::Ref::steal(PyObject_GetAttr(node, useOffsetListName.get()));
     return flag && kv::toTruth(flag.get(), out);
-}
-
-bool setMessage(PyObject* node, const kv::Constant& message) {
-    return PyObject_SetAttr(node, errorMessageName.get(), message.get()) == 0;
 }
 
 // Through the node's own getFalloffEvaluator, so a subclass's is honoured; None or an evaluator.
@@ -108,11 +97,11 @@ PyObject* pyExecute_OffsetList(PyObject* node, PyObject* const* args, Py_ssize_t
     Vector3DList* offsets = vectors ? vectorLists.argument(given[2], "offsets") : nullptr;
     if (offsets == nullptr) return nullptr;
     kv::Ref evaluator = evaluatorFor(node, given[1]);
-    if (!evaluator || !setMessage(node, noMessage)) return nullptr;
+    if (!evaluator || !kv::setErrorMessage(node, noMessage.get())) return nullptr;
     if (vectors->length != offsets->length) {
-        if (!setMessage(node, differentLengths)) return nullptr;
+        if (!kv::setErrorMessage(node, differentLengths.get())) return nullptr;
     } else if (evaluator.get() == Py_None) {
-        if (!setMessage(node, notEvaluable)) return nullptr;
+        if (!kv::setErrorMessage(node, notEvaluable.get())) return nullptr;
     } else {
         displace(vectors, ListOffsets{offsets}, asEvaluator(evaluator));
     }
@@ -126,9 +115,9 @@ PyObject* pyExecute_SameOffset(PyObject* node, PyObject* const* args, Py_ssize_t
     Vector3DList* vectors = vectorLists.argument(given[0], "vectors");
     if (vectors == nullptr) return nullptr;
     kv::Ref evaluator = evaluatorFor(node, given[1]);
-    if (!evaluator || !setMessage(node, noMessage)) return nullptr;
+    if (!evaluator || !kv::setErrorMessage(node, noMessage.get())) return nullptr;
     if (evaluator.get() == Py_None) {
-        if (!setMessage(node, notEvaluable)) return nullptr;
+        if (!kv::setErrorMessage(node, notEvaluable.get())) return nullptr;
         return Py_NewRef(given[0]);
     }
     SameOffset offset{};
@@ -160,7 +149,7 @@ PyObject* pyGetExecutionFunctionName(PyObject* node, PyObject*) {
 
 // The effect watches the third input; it is set up once all sockets exist.
 bool addSocketEffect(PyObject* node) {
-    kv::Ref effect = kv::Ref::steal(PyObject_CallNoArgs(autoSelectVectorization.get()));
+    kv::Ref effect = kv::Ref::steal(PyObject_CallNoArgs(vectorization::effectClass.get()));
     if (!effect) return false;
     kv::Ref inputs = kv::Ref::steal(PyObject_GetAttr(node, inputsName.get()));
     kv::Ref third = inputs ? kv::Ref::steal(PySequence_GetItem(inputs.get(), 2)) : kv::Ref();
@@ -199,7 +188,7 @@ PyMethodDef nodeMethods[] = {
 };
 
 bool startUp(PyObject* module) {
-    if (!kv::makeConstants({&useOffsetListName, &errorMessageName, &clampFalloffName,
+    if (!kv::makeConstants({&useOffsetListName, &clampFalloffName,
                             &getFalloffEvaluatorName, &createName, &inputsName, &inputName,
                             &newSocketEffectName, &location, &noMessage, &differentLengths,
                             &notEvaluable, &offsetListFunction, &sameOffsetFunction}))
@@ -211,7 +200,7 @@ bool startUp(PyObject* module) {
         !kv::bindClass<FalloffEvaluatorObject>(evaluators, "FalloffEvaluator", evaluatorType) ||
         !conversions.function("setVector3", setVector3))
         return false;
-    if (!kv::makeConstants({&autoSelectVectorization})) return false;
+    if (!vectorization::bind()) return false;
     return kv::publishNodeClass(
         module, {.name = "DisplaceVectorsNode",
                  .label = "Displace Vectors",

@@ -17,8 +17,6 @@ using core_lists::Vector3DList;
 core_lists::ListClass<Vector3> vectorLists;
 random::UniformRandomScalar* uniformRandomScalar = nullptr;
 
-using random_node::createListName;
-using random_node::nodeSeedName;
 using random_node::wantsList;
 
 kv::Constant listLine{kv::intern<"randomTriples = self.calcRandomTriples(seed, count, scale)">};
@@ -102,25 +100,6 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
     return output ? kv::newNone() : nullptr;
 }
 
-kv::Ref callWith(PyObject* object, const char* method, PyObject* args, kv::Keywords keywords) {
-    kv::Ref bound = kv::Ref::steal(PyObject_GetAttrString(object, method));
-    kv::Ref options = kv::makeKeywords(keywords);
-    if (!bound || !options || args == nullptr) return kv::Ref();
-    return kv::Ref::steal(PyObject_Call(bound.get(), args, options.get()));
-}
-
-PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref empty = kv::Ref::steal(PyTuple_New(0));
-    kv::Ref seedArgs = kv::Ref::steal(PyTuple_Pack(2, node, nodeSeedName.get()));
-    kv::Ref listArgs = kv::Ref::steal(PyTuple_Pack(2, node, createListName.get()));
-    if (!empty || !seedArgs || !listArgs) return nullptr;
-    kv::Ref row = callWith(layout, "row", empty.get(), {{"align", true}});
-    if (!row || !callWith(row.get(), "prop", seedArgs.get(), {{"text", "Node Seed"}}) ||
-        !callWith(row.get(), "prop", listArgs.get(), {{"text", ""}, {"icon", "LINENUMBERS_ON"}}))
-        return nullptr;
-    return kv::newNone();
-}
-
 // One line, chosen when the program reads it.
 PyObject* nextLine(PyObject* node, int& step) {
     if (step++ != 0) return nullptr;
@@ -134,7 +113,7 @@ PyObject* pyGetExecutionCode(PyObject* node, PyObject*) { return kv::lazyLines(n
 PyMethodDef nodeMethods[] = {
     {"setup", kv::method<random_node::pySetup>(), METH_NOARGS, nullptr},
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
-    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"draw", kv::method<random_node::pyDraw>(), METH_O, nullptr},
     {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
     {"calcRandomTriples", kv::method<pyCalcRandomTriples>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"duplicate", kv::method<random_node::pyDuplicate>(), METH_O, nullptr},

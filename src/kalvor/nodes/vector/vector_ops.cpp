@@ -34,7 +34,7 @@ bool bindSiblings() {
 // The module body: the records and tables in their order, then the node class.
 bool runBody(PyObject* module) {
     if (!kv::makeConstants({&operations, &operationItems, &operationByName, &searchItems,
-                            &dataTypeById, &searchTags, &autoSelectVectorization}))
+                            &dataTypeById, &searchTags, &vectorization::effectClass}))
         return false;
     return PyModule_AddObjectRef(module, "operations", operations.get()) == 0 &&
            PyModule_AddObjectRef(module, "operationItems", operationItems.get()) == 0 &&

@@ -54,19 +54,8 @@ struct ClassMethods {
 
     // `from .convert import to<ClassName>`, anew at every call, and the converter's result as it is.
     static PyObject* throughConverter(PyObject* values) {
-        kv::Ref module = kv::Ref::steal(PyImport_ImportModule(kConvertModule));
-        if (!module) return nullptr;
-        kv::Ref converter =
-            kv::Ref::steal(PyObject_GetAttr(module.get(), State<C>::converterName.get()));
-        if (!converter) {
-            if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
-                PyErr_Clear();
-                PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'",
-                             C::converterName.text, kConvertModule);
-            }
-            return nullptr;
-        }
-        return PyObject_CallOneArg(converter.get(), values);
+        kv::Ref converter = kv::importFrom(kv::host::kListConverters, State<C>::converterName.get());
+        return converter ? PyObject_CallOneArg(converter.get(), values) : nullptr;
     }
 
     static PyObject* pyJoin(PyObject*, PyObject* const* sources, Py_ssize_t count, PyObject* kwnames) {

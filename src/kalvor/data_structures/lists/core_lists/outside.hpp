@@ -44,16 +44,11 @@ inline bool bindListUtils() {
            module.function("getValuesInSlice", siblings.getValuesInSlice);
 }
 
-// The list math services come from the package kalvor.math, which re-exports them from modules
-// that themselves bind core_lists: they cannot be bound at start-up.
-inline constexpr const char* kMathPackage = "kalvor.math";
-
-// The converters of fromValues, `from .convert import to<ClassName>`.
-inline constexpr const char* kConvertModule = "kalvor.data_structures.lists.convert";
-
-// `from ...math import <name>`, three levels up from this module.
+// `from ...math import <name>`, three levels up from this module. The services come from a package
+// that re-exports them from modules that themselves bind core_lists: they cannot be bound at
+// start-up. Unlike kv::importFrom, the refusal names the service alone.
 inline kv::Ref importMathService(PyObject* name) {
-    kv::Ref package = kv::Ref::steal(PyImport_ImportModule(kMathPackage));
+    kv::Ref package = kv::Ref::steal(PyImport_ImportModule(kv::host::kMath));
     if (!package) return package;
     kv::Ref service = kv::Ref::steal(PyObject_GetAttr(package.get(), name));
     if (!service && PyErr_ExceptionMatches(PyExc_AttributeError)) {

@@ -46,9 +46,7 @@ inline kv::Ref measuredPolyline(SplineObject* self, long resolution) {
     int poly = PyObject_RichCompareBool(self->type, names.poly.get(), Py_EQ);
     if (poly < 0) return kv::Ref();
     if (poly) return kv::Ref::borrow(self->object());
-    kv::Ref module = kv::Ref::steal(PyImport_ImportModule(linear_spline::kModule));
-    if (!module) return kv::Ref();
-    kv::Ref linearSpline = kv::Ref::steal(PyObject_GetAttr(module.get(), names.linearSpline.get()));
+    kv::Ref linearSpline = kv::importFrom(linear_spline::kModule, names.linearSpline.get());
     if (!linearSpline) return kv::Ref();
     kv::Ref samples = kv::Ref::steal(
         reinterpret_cast<PyObject*>(self->table->getSamples(self, resolution, 0.0f, 1.0f, false)));

@@ -2,7 +2,6 @@
 // lines: the operation's single-value line, or a guarded call of its list routine.
 #pragma once
 #include "kalvor/nodes/number/float_ops/state.hpp"
-#include "kit/node_draw.hpp"
 
 namespace kalvor::float_ops {
 
@@ -59,7 +58,7 @@ inline PyObject* pyGeneratesList(PyObject* node, PyObject*) {
 inline PyObject* pyCreate(PyObject* node, PyObject*) {
     const InputSignature* signature = signatureOf(node);
     if (signature == nullptr) return nullptr;
-    kv::Ref effect = kv::Ref::steal(PyObject_CallNoArgs(autoSelectVectorization.get()));
+    kv::Ref effect = kv::Ref::steal(PyObject_CallNoArgs(vectorization::effectClass.get()));
     kv::Ref used = kv::Ref::steal(PyList_New(0));
     if (!effect || !used) return nullptr;
     for (int i = 0; i < signature->count; ++i) {

@@ -4,6 +4,7 @@
 #include "kalvor/data_structures/lists/core_lists.hpp"
 #include "kalvor/nodes/number/float_ops.hpp"
 #include "kalvor/nodes/number/float_ops/operation_table.hpp"
+#include "kalvor/nodes/vectorization.hpp"
 #include "kit/kit.hpp"
 
 namespace kalvor::float_ops {
@@ -17,18 +18,7 @@ inline core_lists::ListClass<double> doubleList;
 // The function of each row of kRows, in row order, once the start-up has bound them.
 inline std::array<UntypedFunction, kRows.size()> rowFunctions{};
 
-inline PyObject* importFrom(const char* module, const char* name) {
-    kv::Ref imported = kv::Ref::steal(PyImport_ImportModule(module));
-    return imported ? PyObject_GetAttrString(imported.get(), name) : nullptr;
-}
-
-inline PyObject* importOrderedDict() { return importFrom("collections", "OrderedDict"); }
-inline PyObject* importAutoSelectVectorization() {
-    return importFrom("kalvor.base_types", "AutoSelectVectorization");
-}
-
-inline kv::Constant orderedDict{importOrderedDict};
-inline kv::Constant autoSelectVectorization{importAutoSelectVectorization};
+inline kv::Constant orderedDict{kv::imported<"collections", "OrderedDict">};
 // Made at start-up and published; the node reads its own references, not the module attributes.
 inline PyObject* operationByName = nullptr;
 
@@ -51,7 +41,7 @@ inline kv::Constant right{kv::intern<"_execute_A_B_Right">};
 }  // namespace names
 
 inline bool makeConstants() {
-    return kv::makeConstants({&orderedDict, &autoSelectVectorization, &names::operation, &names::inputs,
+    return kv::makeConstants({&orderedDict, &vectorization::effectClass, &names::operation, &names::inputs,
                               &names::outputs, &names::dataType, &names::floatList,
                               &names::empty, &names::prop, &names::label, &names::text,
                               &names::input, &names::output, &names::newSocketEffect,

@@ -2,7 +2,7 @@
 // it hands to the tree's program.
 #pragma once
 #include "kalvor/nodes/vector/vector_ops/records.hpp"
-#include "kit/node_draw.hpp"
+#include "kalvor/nodes/vectorization.hpp"
 
 namespace kalvor::vector_ops {
 
@@ -83,13 +83,6 @@ inline PyObject* makeSearchTags() {
 
 inline kv::Constant searchTags{makeSearchTags};
 
-inline PyObject* makeAutoSelectVectorization() {
-    kv::Ref baseTypes = kv::Ref::steal(PyImport_ImportModule("kalvor.base_types"));
-    return baseTypes ? PyObject_GetAttrString(baseTypes.get(), "AutoSelectVectorization") : nullptr;
-}
-
-inline kv::Constant autoSelectVectorization{makeAutoSelectVectorization};
-
 // ---- reading the node
 
 inline kv::Ref attribute(PyObject* object, const kv::Constant& name) {
@@ -169,7 +162,7 @@ inline bool createInput(PyObject* node, PyObject* part, PyObject* effect, PyObje
 }
 
 inline PyObject* pyCreate(PyObject* node, PyObject*) {
-    kv::Ref effect = kv::Ref::steal(PyObject_CallNoArgs(autoSelectVectorization.get()));
+    kv::Ref effect = kv::Ref::steal(PyObject_CallNoArgs(vectorization::effectClass.get()));
     kv::Ref usedProperties = kv::Ref::steal(PyList_New(0));
     kv::Ref type = operationText(node, names::type);
     if (!effect || !usedProperties || !type) return nullptr;

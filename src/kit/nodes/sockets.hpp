@@ -5,7 +5,7 @@
 //
 // Each returns the socket the framework made (a new reference), or null with the error set.
 #pragma once
-#include "kit/node_value.hpp"
+#include "kit/nodes/calls.hpp"
 
 namespace kv {
 
@@ -18,12 +18,6 @@ struct SocketDescription {
 };
 
 namespace detail {
-
-inline Ref callNode(PyObject* node, const char* method, PyObject* args, PyObject* keywords) {
-    Ref bound = Ref::steal(PyObject_GetAttrString(node, method));
-    if (!bound || args == nullptr) return Ref();
-    return Ref::steal(PyObject_Call(bound.get(), args, keywords));
-}
 
 inline Ref describe(const SocketDescription& description) {
     if (description.options.size() == 0)
@@ -40,7 +34,7 @@ inline Ref newSocket(PyObject* node, const char* method, const char* dataType, c
     Ref args = Ref::steal(Py_BuildValue("(sss)", dataType, name, identifier));
     Ref keywords = makeKeywords(options);
     if (!keywords) return keywords;
-    return callNode(node, method, args.get(), keywords.get());
+    return callMethodWith(node, method, args.get(), keywords.get());
 }
 
 inline Ref newGroup(PyObject* node, const char* method, PyObject* selector,
@@ -49,7 +43,7 @@ inline Ref newGroup(PyObject* node, const char* method, PyObject* selector,
     Ref listDescription = describe(list);
     if (!singleDescription || !listDescription) return Ref();
     Ref args = Ref::steal(PyTuple_Pack(3, selector, singleDescription.get(), listDescription.get()));
-    return callNode(node, method, args.get(), nullptr);
+    return callMethodWith(node, method, args.get(), nullptr);
 }
 
 }  // namespace detail
@@ -79,7 +73,7 @@ inline bool setRange(PyObject* socket, NodeValue minValue, NodeValue maxValue) {
     Ref high = maxValue.make();
     if (!low || !high) return false;
     Ref args = Ref::steal(PyTuple_Pack(2, low.get(), high.get()));
-    return static_cast<bool>(detail::callNode(socket, "setRange", args.get(), nullptr));
+    return static_cast<bool>(detail::callMethodWith(socket, "setRange", args.get(), nullptr));
 }
 
 }  // namespace kv

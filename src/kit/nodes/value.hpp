@@ -2,6 +2,7 @@
 // attributes) and turned into Python objects when the class or socket is made. The framework's
 // update callbacks are named values, looked up in the add-on when the value is made.
 #pragma once
+#include "kit/host_modules.hpp"
 #include "kit/ref.hpp"
 
 #include <concepts>
@@ -39,10 +40,10 @@ public:
 
     // The add-on's callbacks: KalvorNode.updateSockets rebuilds the sockets, the events'
     // propertyChanged runs the tree again, executionCodeChanged rebuilds its program.
-    static NodeValue updateSockets() { return callback("kalvor.base_types", "KalvorNode", "updateSockets"); }
-    static NodeValue propertyChanged() { return callback("kalvor.events", nullptr, "propertyChanged"); }
+    static NodeValue updateSockets() { return callback(host::kBaseTypes, "KalvorNode", "updateSockets"); }
+    static NodeValue propertyChanged() { return callback(host::kEvents, nullptr, "propertyChanged"); }
     static NodeValue executionCodeChanged() {
-        return callback("kalvor.events", nullptr, "executionCodeChanged");
+        return callback(host::kEvents, nullptr, "executionCodeChanged");
     }
 
     // A new reference, or null with the error set.

@@ -21,11 +21,14 @@
 // instance methods: `self` is the node, checked to be an instance of the class. Computed entries are
 // read-only Python properties whose getter is a METH_NOARGS function of the node (both tables are the module's static arrays: the class keeps pointing at them). Attributes are
 // further class attributes (bl_width_default, dynamicLabelType, searchTags, tables). The socket
-// calls of create are in node_sockets.hpp, lazily produced execution lines in node_lines.hpp.
+// calls of create are in sockets.hpp, lazily produced execution lines in lines.hpp, the
+// layout calls of draw in layout.hpp and the error message in error_message.hpp.
 #pragma once
-#include "kit/node_lines.hpp"
-#include "kit/node_sockets.hpp"
-#include "kit/node_value.hpp"
+#include "kit/host_modules.hpp"
+#include "kit/imports.hpp"
+#include "kit/nodes/lines.hpp"
+#include "kit/nodes/sockets.hpp"
+#include "kit/nodes/value.hpp"
 
 namespace kv {
 
@@ -52,13 +55,9 @@ struct NodeClass {
 namespace detail {
 
 inline Ref nodeBases() {
-    Ref bpyTypes = Ref::steal(PyImport_ImportModule("bpy.types"));
-    if (!bpyTypes) return bpyTypes;
-    Ref node = Ref::steal(PyObject_GetAttrString(bpyTypes.get(), "Node"));
+    Ref node = importFrom("bpy.types", "Node");
     if (!node) return node;
-    Ref baseTypes = Ref::steal(PyImport_ImportModule("kalvor.base_types"));
-    if (!baseTypes) return baseTypes;
-    Ref mixIn = Ref::steal(PyObject_GetAttrString(baseTypes.get(), "KalvorNode"));
+    Ref mixIn = importFrom(host::kBaseTypes, "KalvorNode");
     if (!mixIn) return mixIn;
     return Ref::steal(PyTuple_Pack(2, node.get(), mixIn.get()));
 }
