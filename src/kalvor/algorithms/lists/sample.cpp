@@ -184,7 +184,7 @@ PyObject* sample_PythonList(PyObject* myList, PyObject* amount, PyObject* seed) 
 
 // The result is whatever the source's class gives for length=amount, if it can hold the copies.
 PyObject* sample_RawList(PyObject* sourceList, PyObject* amount, PyObject* seed) {
-    if (!la::checkList("sourceList", sourceList, selection.rawList())) return nullptr;
+    if (!core_lists::argumentOrNone(selection.rawList(), sourceList, "sourceList")) return nullptr;
     const Py_ssize_t length = checkedLength(sourceList, amount);
     int count, reducedSeed;
     std::int32_t listLength;
@@ -228,7 +228,7 @@ PyObject* sample_RawList(PyObject* sourceList, PyObject* amount, PyObject* seed)
 
 PyObject* sample_PolygonIndexList(PyObject* sourceList, PyObject* amount, PyObject* seed) {
     const auto& polygons = selection.polygons();
-    if (!la::checkList("sourceList", sourceList, polygons.type)) return nullptr;
+    if (!core_lists::argumentOrNone(polygons.type, sourceList, "sourceList")) return nullptr;
     int count, seed32;
     if (!kv::toInt32(amount, count) || !kv::toInt32(seed, seed32)) return nullptr;
     const Py_ssize_t length = PyObject_Length(sourceList);

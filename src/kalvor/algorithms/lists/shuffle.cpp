@@ -90,7 +90,7 @@ PyObject* shuffle_RawList(PyObject* myList, PyObject* seed) {
 // holds it now.
 PyObject* shuffle_PolygonIndexList(PyObject* myList, PyObject* seed) {
     const auto& polygons = selection.polygons();
-    if (!la::checkList("myList", myList, polygons.type)) return nullptr;
+    if (!core_lists::argumentOrNone(polygons.type, myList, "myList")) return nullptr;
     const Py_ssize_t n = PyObject_Length(myList);
     if (n < 0) return nullptr;
     core_lists::ULongList* newOrder = ulongLists.create(n);

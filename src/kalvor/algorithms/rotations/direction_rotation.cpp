@@ -157,11 +157,7 @@ bool bindRotationCall(const kv::Signature<2>& signature, PyObject* module, PyObj
 
 bool anyRotation(PyObject*) { return true; }
 
-bool isEulerList(PyObject* value) {
-    if (eulerList.check(value)) return true;
-    kv::raiseArgumentType("rotations", eulerList.type, value);
-    return false;
-}
+bool isEulerList(PyObject* value) { return eulerList.argument(value, "rotations") != nullptr; }
 
 constexpr kv::Signature<2> eulerToDirectionSignature{"eulerToDirection", {"rotation", "axis"}, 2};
 

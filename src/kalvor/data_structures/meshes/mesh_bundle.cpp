@@ -24,7 +24,7 @@ kv::Constant getMaxIndexName{kv::intern<"getMaxIndex">};
 Bundle* asBundle(PyObject* object) { return reinterpret_cast<Bundle*>(object); }
 
 // A given list as it is, None as a new empty list.
-PyObject* listArgument(PyObject* given, PyObject* (*empty)()) {
+PyObject* givenOrEmpty(PyObject* given, PyObject* (*empty)()) {
     if (given == nullptr || given == Py_None) return empty();
     return Py_NewRef(given);
 }
@@ -44,9 +44,9 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     for (int i = 0; i < 3; ++i)
         if (bound[i] != nullptr && bound[i] != Py_None && !PyObject_TypeCheck(bound[i], types[i]))
             return kv::raiseArgumentType(argumentNames[i], types[i], bound[i]);
-    kv::Ref vertices = kv::Ref::steal(listArgument(bound[0], emptyVertices));
-    kv::Ref edges = kv::Ref::steal(listArgument(bound[1], emptyEdges));
-    kv::Ref polygons = kv::Ref::steal(listArgument(bound[2], emptyPolygons));
+    kv::Ref vertices = kv::Ref::steal(givenOrEmpty(bound[0], emptyVertices));
+    kv::Ref edges = kv::Ref::steal(givenOrEmpty(bound[1], emptyEdges));
+    kv::Ref polygons = kv::Ref::steal(givenOrEmpty(bound[2], emptyPolygons));
     if (!vertices || !edges || !polygons) return nullptr;
     PyObject* object = type->tp_alloc(type, 0);
     if (object == nullptr) return nullptr;

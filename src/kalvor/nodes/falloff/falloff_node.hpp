@@ -19,9 +19,9 @@ PyObject* executeNew(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 }
 
 // The methods of a node whose execute makes a new `Class` from its inputs.
-template <auto create, PyTypeObject* Class, const auto& signature>
+template <auto pyCreate, PyTypeObject* Class, const auto& signature>
 inline PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create>(), METH_NOARGS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
     {"execute", kv::method<executeNew<Class, signature>>(), METH_FASTCALL | METH_KEYWORDS,
      kv::methodDoc<signature>},
     {nullptr, nullptr, 0, nullptr},

@@ -54,7 +54,7 @@ int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
 }
 
 // The node: frame, duration and delay in, the falloff out.
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     if (!kv::newInput(node, "Float", "Frame", "frame") ||
         !kv::newInput(node, "Float", "Duration", "duration", {{"value", 20}}) ||
         !kv::newInput(node, "Float", "Delay", "delay", {{"value", 5}}) ||
@@ -65,7 +65,7 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<3> executeSignature{"execute", {"frame", "duration", "delay"}, 3};
 const PyMethodDef* const nodeMethods =
-    falloff_node::nodeMethods<create, &lagFalloffType, executeSignature>;
+    falloff_node::nodeMethods<pyCreate, &lagFalloffType, executeSignature>;
 
 bool startUp(PyObject* module) {
     lagFalloffType.tp_doc = kv::classDoc<signature>;

@@ -89,7 +89,7 @@ using References =
                                  &TableFalloffObject::strengths>;
 
 // The node: a list of strengths and a hidden fallback in [0, 1], the falloff out.
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     if (!kv::newInput(node, "Float List", "Strengths", "strengths")) return nullptr;
     kv::Ref fallback = kv::newInput(node, "Float", "Fallback", "fallback", {{"hide", true}});
     if (!fallback || !kv::setRange(fallback.get(), 0, 1) ||
@@ -100,7 +100,7 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<2> executeSignature{"execute", {"strength", "fallback"}, 2};
 const PyMethodDef* const nodeMethods =
-    falloff_node::nodeMethods<create, &tableFalloffType, executeSignature>;
+    falloff_node::nodeMethods<pyCreate, &tableFalloffType, executeSignature>;
 
 bool startUp(PyObject* module) {
     tableFalloffType.tp_doc = kv::classDoc<signature>;

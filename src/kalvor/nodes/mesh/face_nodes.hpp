@@ -67,20 +67,6 @@ inline PyObject* raiseFor(Verdict verdict) {
     return kv::raise(PyExc_IndexError, "polygon vertex index out of range");
 }
 
-// ---- arguments
-
-inline Vector3DList* vertexArgument(PyObject* value, const char* name) {
-    if (vectorLists.check(value)) return reinterpret_cast<Vector3DList*>(value);
-    kv::raiseArgumentType(name, vectorLists.type, value);
-    return nullptr;
-}
-
-inline Polygons* polygonArgument(PyObject* value, const char* name) {
-    if (polygonLists.check(value)) return reinterpret_cast<Polygons*>(value);
-    kv::raiseArgumentType(name, polygonLists.type, value);
-    return nullptr;
-}
-
 // ---- the node
 
 namespace names {
@@ -116,8 +102,8 @@ inline bool bindLists(const kv::Signature<2>& signature, PyObject* const* args, 
                       PyObject* kwnames, Vector3DList*& vertices, Polygons*& polygons) {
     std::array<PyObject*, 2> given;
     if (!signature.bind(args, nargs, kwnames, given)) return false;
-    vertices = vertexArgument(given[0], signature.name(0));
-    polygons = vertices ? polygonArgument(given[1], signature.name(1)) : nullptr;
+    vertices = vectorLists.argument(given[0], signature.name(0));
+    polygons = vertices ? polygonLists.argument(given[1], signature.name(1)) : nullptr;
     return polygons != nullptr;
 }
 
@@ -173,7 +159,7 @@ struct Socket {
 };
 
 template <const auto& sockets>
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     for (const Socket& socket : sockets) {
         kv::Ref made = socket.output ? kv::newOutput(node, socket.dataType, socket.name, socket.identifier)
                        : socket.dataIsModified
@@ -185,17 +171,17 @@ PyObject* create(PyObject* node, PyObject*) {
     return kv::newNone();
 }
 
-inline PyObject* draw(PyObject* node, PyObject* layout) {
+inline PyObject* pyDraw(PyObject* node, PyObject* layout) {
     return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
 using Execute = PyObject*(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 
-template <const auto& sockets, Execute* execute, const auto& signature = executeSignature>
+template <const auto& sockets, Execute* pyExecute, const auto& signature = executeSignature>
 inline PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create<sockets>>(), METH_NOARGS, nullptr},
-    {"draw", kv::method<draw>(), METH_O, nullptr},
-    {"execute", kv::method<execute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<signature>},
+    {"create", kv::method<pyCreate<sockets>>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<signature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

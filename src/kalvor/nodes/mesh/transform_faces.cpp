@@ -39,12 +39,6 @@ Outcome transform(Vector3DList* vertices, Polygons* polygons, const Matrix4x4Lis
     return Outcome::Done;
 }
 
-Matrix4x4List* matrixArgument(PyObject* value, const char* name) {
-    if (matrixLists.check(value)) return reinterpret_cast<Matrix4x4List*>(value);
-    kv::raiseArgumentType(name, matrixLists.type, value);
-    return nullptr;
-}
-
 struct Arguments {
     Vector3DList* vertices;
     Polygons* polygons;
@@ -53,9 +47,9 @@ struct Arguments {
 
 // The three lists of either entry point, checked in order; false with TypeError.
 bool typedArguments(const std::array<PyObject*, 3>& given, Arguments& out) {
-    out.vertices = face_nodes::vertexArgument(given[0], "vertices");
-    out.polygons = out.vertices ? face_nodes::polygonArgument(given[1], "polygons") : nullptr;
-    out.matrices = out.polygons ? matrixArgument(given[2], "matrices") : nullptr;
+    out.vertices = face_nodes::vectorLists.argument(given[0], "vertices");
+    out.polygons = out.vertices ? face_nodes::polygonLists.argument(given[1], "polygons") : nullptr;
+    out.matrices = out.polygons ? matrixLists.argument(given[2], "matrices") : nullptr;
     return out.matrices != nullptr;
 }
 

@@ -28,14 +28,6 @@ F* functionOf(OperationObject* self) {
     return reinterpret_cast<F*>(self->function);
 }
 
-inline DoubleList* requireList(const char* argument, PyObject* value) {
-    if (!doubleList.check(value)) {
-        kv::raiseArgumentType(argument, doubleList.type, value);
-        return nullptr;
-    }
-    return reinterpret_cast<DoubleList*>(value);
-}
-
 inline PyObject* raiseDifferentLength() {
     return kv::raise(PyExc_ValueError, "lists have different length");
 }
@@ -76,7 +68,7 @@ F* prepare(const kv::Signature<N>& signature, PyObject* object, PyObject* const*
 inline PyObject* pyExecute_A(PyObject* object, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 1> bound;
     SingleInputFunction* f = prepare<SingleInputFunction>(executeASignature, object, args, nargs, kwnames, bound);
-    DoubleList* a = f ? requireList("a", bound[0]) : nullptr;
+    DoubleList* a = f ? doubleList.argument(bound[0], "a") : nullptr;
     if (a == nullptr) return nullptr;
     Py_ssize_t n = a->length;
     return makeResult(n, {a}, [f, n, a](double* out) {
@@ -93,8 +85,8 @@ inline PyObject* pyExecute_A_B_Both(PyObject* object, PyObject* const* args, Py_
                                     PyObject* kwnames) {
     std::array<PyObject*, 2> bound;
     DoubleInputFunction* f = prepare<DoubleInputFunction>(bothSignature, object, args, nargs, kwnames, bound);
-    DoubleList* a = f ? requireList("a", bound[0]) : nullptr;
-    DoubleList* b = a ? requireList("b", bound[1]) : nullptr;
+    DoubleList* a = f ? doubleList.argument(bound[0], "a") : nullptr;
+    DoubleList* b = a ? doubleList.argument(bound[1], "b") : nullptr;
     if (b == nullptr) return nullptr;
     Py_ssize_t n = a->length;
     if (b->length != n) return raiseDifferentLength();
@@ -115,7 +107,7 @@ PyObject* listAndNumber(const kv::Signature<2>& signature, PyObject* object, PyO
                         Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 2> bound;
     DoubleInputFunction* f = prepare<DoubleInputFunction>(signature, object, args, nargs, kwnames, bound);
-    DoubleList* list = f ? requireList(ListAt == 0 ? "a" : "b", bound[ListAt]) : nullptr;
+    DoubleList* list = f ? doubleList.argument(bound[ListAt], ListAt == 0 ? "a" : "b") : nullptr;
     double number;
     if (list == nullptr || !kv::toDouble(bound[1 - ListAt], number)) return nullptr;
     Py_ssize_t n = list->length;
