@@ -15,4 +15,5 @@
 #include "kit/ref.hpp"
 #include "kit/signature.hpp"
 #include "kit/table.hpp"
+#include "kit/text_signature.hpp"
 #include "kit/type.hpp"

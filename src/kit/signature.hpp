@@ -1,10 +1,13 @@
 // Binding fastcall arguments to parameters with the interpreter's own argument-binding messages.
 // Hot methods use METH_O / METH_NOARGS; everything with keywords goes through Signature.
+// The same declaration gives the function's text signature (text_signature.hpp), so what
+// inspect.signature shows cannot drift from what binds.
 #pragma once
 #include "kit/python.hpp"
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kv {
 
@@ -14,6 +17,39 @@ public:
     // `required` leading parameters must be given; the others default to nullptr in `out`.
     constexpr Signature(const char* function, std::array<const char*, N> names, std::size_t required)
         : function_(function), names_(names), required_(required) {}
+
+    // The last M parameters are optional, each shown with the default the function applies when it
+    // is not given, as Python source: {"transform", {"matrix", "ignoreTranslation"}, {"False"}}.
+    template <std::size_t M>
+    constexpr Signature(const char* function, std::array<const char*, N> names,
+                        const char* const (&defaults)[M])
+        : function_(function), names_(names), required_(N - M) {
+        static_assert(M <= N, "more defaults than parameters");
+        for (std::size_t i = 0; i < M; ++i) defaults_[N - M + i] = defaults[i];
+    }
+
+    // The text signature shows every parameter keyword-only; the function refuses positional
+    // arguments itself, in its own words.
+    constexpr Signature keywordOnly() const {
+        Signature copy = *this;
+        copy.keywordOnly_ = true;
+        return copy;
+    }
+
+    // The same parameters under another function's name, for classes sharing a constructor.
+    constexpr Signature renamed(const char* function) const {
+        Signature copy = *this;
+        copy.function_ = function;
+        return copy;
+    }
+
+    constexpr std::string_view function() const { return function_; }
+    constexpr bool isKeywordOnly() const { return keywordOnly_; }
+    constexpr std::size_t size() const { return N; }
+    constexpr const char* name(std::size_t i) const { return names_[i]; }
+    constexpr std::size_t required() const { return required_; }
+    // An optional parameter's default as Python source; null for a required one.
+    constexpr const char* defaultText(std::size_t i) const { return defaults_[i]; }
 
     bool bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
               std::array<PyObject*, N>& out) const {
@@ -104,6 +140,8 @@ private:
     const char* function_;
     std::array<const char*, N> names_;
     std::size_t required_;
+    std::array<const char*, N> defaults_{};
+    bool keywordOnly_ = false;
 };
 
 // Functions that take no keywords at all.

@@ -60,7 +60,7 @@ bool arity(Py_ssize_t nargs, Py_ssize_t expected, const char* usage) {
 
 // A typed list argument holding at least `atLeast` elements.
 template <class E>
-ListObject<E>* listArgument(const ListClass<E>& lists, PyObject* value, Py_ssize_t atLeast = 0) {
+ListObject<E>* listOfAtLeast(const ListClass<E>& lists, PyObject* value, Py_ssize_t atLeast = 0) {
     auto* list = expect<ListObject<E>>(value, lists.type);
     if (list != nullptr && list->length < atLeast) {
         kv::raise(PyExc_ValueError, "a list of at least %zd elements is needed", atLeast);
@@ -79,7 +79,7 @@ bool flag(PyObject* value, int& out) {
 // ---- list_math
 
 PyObject* distanceSumCall(PyObject*, PyObject* value) {
-    auto* vectors = listArgument(vectorLists, value);
+    auto* vectors = listOfAtLeast(vectorLists, value);
     return vectors ? PyFloat_FromDouble(distanceSum(vectors)) : nullptr;
 }
 
@@ -91,9 +91,9 @@ PyObject* mixCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     float factor;
     if (!kv::toInt64(args[3], length) || !kv::toFloat(args[4], factor)) return nullptr;
     Py_ssize_t needed = std::max<std::int64_t>(length, 0);
-    auto* target = listArgument(vectorLists, args[0], needed);
-    auto* a = target ? listArgument(vectorLists, args[1], needed) : nullptr;
-    auto* b = a ? listArgument(vectorLists, args[2], needed) : nullptr;
+    auto* target = listOfAtLeast(vectorLists, args[0], needed);
+    auto* a = target ? listOfAtLeast(vectorLists, args[1], needed) : nullptr;
+    auto* b = a ? listOfAtLeast(vectorLists, args[2], needed) : nullptr;
     if (b == nullptr) return nullptr;
     mixArrays(target->data, a->data, b->data, length, factor);
     Py_RETURN_NONE;
@@ -104,7 +104,7 @@ PyObject* reduceCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     int reversed;
     if (!arity(nargs, 2, "reduceMatrix4x4List(matrices, reversed)") || !flag(args[1], reversed))
         return nullptr;
-    auto* matrices = listArgument(matrixLists, args[0]);
+    auto* matrices = listOfAtLeast(matrixLists, args[0]);
     if (matrices == nullptr) return nullptr;
     kv::Ref result = kv::Ref::steal(reinterpret_cast<PyObject*>(matrixLists.create(1)));
     if (!result) return nullptr;
@@ -118,7 +118,7 @@ PyObject* transformCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (!arity(nargs, 3, "transformVector3DList(vectors, matrix, ignoreTranslation)") ||
         !flag(args[2], ignoreTranslation))
         return nullptr;
-    auto* vectors = listArgument(vectorLists, args[0]);
+    auto* vectors = listOfAtLeast(vectorLists, args[0]);
     if (vectors == nullptr) return nullptr;
     transform(vectors, args[1], ignoreTranslation);
     if (PyErr_Occurred()) return nullptr;  // the native form must leave nothing pending
@@ -137,7 +137,7 @@ PyObject* matrixToEulerCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) 
     std::int64_t form;
     if (!arity(nargs, 2, "matrixToEuler(matrices, form)") || !kv::toInt64(args[1], form)) return nullptr;
     if (form != 3 && form != 4) return kv::raise(PyExc_ValueError, "form is 3 or 4");
-    auto* matrices = listArgument(matrixLists, args[0]);
+    auto* matrices = listOfAtLeast(matrixLists, args[0]);
     if (matrices == nullptr) return nullptr;
     Py_ssize_t length = matrices->length;
     kv::Ref result = kv::Ref::steal(reinterpret_cast<PyObject*>(eulerLists.create(length)));
@@ -207,12 +207,12 @@ struct CallOffsets {
     ListObject<Vector3>* scales;
 
     bool parse(PyObject* const* args) {
-        sources = listArgument(matrixLists, args[0]);
+        sources = listOfAtLeast(matrixLists, args[0]);
         if (sources == nullptr) return false;
         Py_ssize_t n = sources->length;
-        translations = listArgument(vectorLists, args[1], n);
-        rotations = translations ? listArgument(eulerLists, args[2], n) : nullptr;
-        scales = rotations ? listArgument(vectorLists, args[3], n) : nullptr;
+        translations = listOfAtLeast(vectorLists, args[1], n);
+        rotations = translations ? listOfAtLeast(eulerLists, args[2], n) : nullptr;
+        scales = rotations ? listOfAtLeast(vectorLists, args[3], n) : nullptr;
         return scales != nullptr;
     }
 
@@ -262,9 +262,9 @@ PyObject* builderFromSingleValues(PyObject*, PyObject* const* args, Py_ssize_t n
         return nullptr;
     CallOffsets call;
     if (!call.parse(args)) return nullptr;
-    auto* translation = listArgument(vectorLists, args[4], 1);
-    auto* rotation = translation ? listArgument(eulerLists, args[6], 1) : nullptr;
-    auto* scale = rotation ? listArgument(vectorLists, args[9], 1) : nullptr;
+    auto* translation = listOfAtLeast(vectorLists, args[4], 1);
+    auto* rotation = translation ? listOfAtLeast(eulerLists, args[6], 1) : nullptr;
+    auto* scale = rotation ? listOfAtLeast(vectorLists, args[9], 1) : nullptr;
     AllocationFlags f;
     if (scale == nullptr || !f.parse(args)) return nullptr;
     matrix_builder::MatrixBuilderFunction* function = nullptr;

@@ -22,8 +22,8 @@ bool bind() {
     return polygons.bind(polygonIndexList) && bundles.bind(meshBundle);
 }
 
-PolygonIndexListObject* listArgument(PyObject* const* args, Py_ssize_t nargs, Py_ssize_t least,
-                                     Py_ssize_t most, const char* usage) {
+PolygonIndexListObject* listOfCall(PyObject* const* args, Py_ssize_t nargs, Py_ssize_t least,
+                                   Py_ssize_t most, const char* usage) {
     if (nargs < least || nargs > most) {
         PyErr_Format(PyExc_TypeError, "usage: %s", usage);
         return nullptr;
@@ -34,7 +34,7 @@ PolygonIndexListObject* listArgument(PyObject* const* args, Py_ssize_t nargs, Py
 // (list, index) slots.
 template <PyObject* (*PolygonIndexListTable::*Slot)(PolygonIndexListObject*, Py_ssize_t)>
 PyObject* atIndex(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    PolygonIndexListObject* list = listArgument(args, nargs, 2, 2, "slot(list, index)");
+    PolygonIndexListObject* list = listOfCall(args, nargs, 2, 2, "slot(list, index)");
     Py_ssize_t index;
     if (list == nullptr || !kv::toIndex(args[1], index)) return nullptr;
     return (polygons.table->*Slot)(list, index);
@@ -43,7 +43,7 @@ PyObject* atIndex(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 // (list, index, value) slots.
 template <PyObject* (*PolygonIndexListTable::*Slot)(PolygonIndexListObject*, Py_ssize_t, PyObject*)>
 PyObject* atIndexWith(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    PolygonIndexListObject* list = listArgument(args, nargs, 3, 3, "slot(list, index, value)");
+    PolygonIndexListObject* list = listOfCall(args, nargs, 3, 3, "slot(list, index, value)");
     Py_ssize_t index;
     if (list == nullptr || !kv::toIndex(args[1], index)) return nullptr;
     return (polygons.table->*Slot)(list, index, args[2]);
@@ -52,7 +52,7 @@ PyObject* atIndexWith(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 // (list, value) overridable slots, called with skipOverride false.
 template <PyObject* (*PolygonIndexListTable::*Slot)(PolygonIndexListObject*, PyObject*, bool)>
 PyObject* overridable(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    PolygonIndexListObject* list = listArgument(args, nargs, 2, 2, "slot(list, value)");
+    PolygonIndexListObject* list = listOfCall(args, nargs, 2, 2, "slot(list, value)");
     if (list == nullptr) return nullptr;
     return (polygons.table->*Slot)(list, args[1], false);
 }
@@ -70,20 +70,20 @@ PyObject* copy(PyObject*, PyObject* value) {
 }
 
 PyObject* isValueValid(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    PolygonIndexListObject* list = listArgument(args, nargs, 2, 2, "isValueValid(list, value)");
+    PolygonIndexListObject* list = listOfCall(args, nargs, 2, 2, "isValueValid(list, value)");
     if (list == nullptr) return nullptr;
     return polygons.table->isValueValid(list, args[1]);
 }
 
 PyObject* getValuesInSlice(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    PolygonIndexListObject* list = listArgument(args, nargs, 2, 2, "getValuesInSlice(list, slice)");
+    PolygonIndexListObject* list = listOfCall(args, nargs, 2, 2, "getValuesInSlice(list, slice)");
     if (list == nullptr) return nullptr;
     return polygons.table->getValuesInSlice(list, args[1]);
 }
 
 // The other list is handed over unchecked: the slot checks it.
 PyObject* extendSameType(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    PolygonIndexListObject* list = listArgument(args, nargs, 2, 2, "extend_SameType(list, other)");
+    PolygonIndexListObject* list = listOfCall(args, nargs, 2, 2, "extend_SameType(list, other)");
     if (list == nullptr) return nullptr;
     return polygons.table->extend_SameType(list, reinterpret_cast<PolygonIndexListObject*>(args[1]));
 }
@@ -91,7 +91,7 @@ PyObject* extendSameType(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 // copyWithNewOrder(list, order[, checkIndices]) with the override look-up on; the order unchecked.
 PyObject* copyWithNewOrder(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     PolygonIndexListObject* list =
-        listArgument(args, nargs, 2, 3, "copyWithNewOrder(list, order[, checkIndices])");
+        listOfCall(args, nargs, 2, 3, "copyWithNewOrder(list, order[, checkIndices])");
     if (list == nullptr) return nullptr;
     return polygons.table->copyWithNewOrder(list, reinterpret_cast<ULongList*>(args[1]), false,
                                             nargs == 3 ? args[2] : nullptr);

@@ -196,10 +196,12 @@ PyObject* pyValueNoiseVectorForNodes(PyObject*, PyObject* const* args, Py_ssize_
 }
 
 PyMethodDef methods[] = {
-    {"valueNoise1D", kv::method<pyValueNoise1D>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"valueNoiseForNodes", kv::method<pyValueNoiseForNodes>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"valueNoise1D", kv::method<pyValueNoise1D>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<valueNoise1DSignature>},
+    {"valueNoiseForNodes", kv::method<pyValueNoiseForNodes>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<nodeSignature>},
     {"valueNoiseVectorForNodes", kv::method<pyValueNoiseVectorForNodes>(), METH_FASTCALL | METH_KEYWORDS,
-     nullptr},
+     kv::functionDoc<nodeVectorSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

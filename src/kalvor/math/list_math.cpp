@@ -65,15 +65,8 @@ void transformVector3DList(Vector3DList* vectors, PyObject* matrix, int ignoreTr
         kv::reportUnraisable(kv::qualified<kModule, "transformVector3DList">);
 }
 
-template <class E>
-ListObject<E>* expectList(const ListClass<E>& lists, PyObject* value, const char* name) {
-    if (lists.check(value)) return reinterpret_cast<ListObject<E>*>(value);
-    kv::raiseArgumentType(name, lists.type, value);
-    return nullptr;
-}
-
 constexpr kv::Signature<3> transformSignature{"transformVector3DList",
-                                              {"vectors", "matrix", "ignoreTranslation"}, 2};
+                                              {"vectors", "matrix", "ignoreTranslation"}, {"False"}};
 constexpr kv::Signature<1> distanceSumSignature{"distanceSumOfVector3DList", {"vectors"}, 1};
 constexpr kv::Signature<2> scaleSignature{"scaleVector3DList", {"vectors", "factor"}, 2};
 constexpr kv::Signature<3> composeSignature{"composeMatrixList", {"locations", "rotations", "scales"}, 3};
@@ -83,7 +76,7 @@ constexpr kv::Signature<3> composeSignature{"composeMatrixList", {"locations", "
 PyObject* pyTransformVector3DList(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 3> given;
     if (!transformSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    Vector3DList* vectors = expectList(vectorLists, given[0], "vectors");
+    Vector3DList* vectors = vectorLists.argument(given[0], "vectors");
     if (vectors == nullptr) return nullptr;
     bool ignoreTranslation = false;
     if (given[2] != nullptr && !kv::toTruth(given[2], ignoreTranslation)) return nullptr;
@@ -95,7 +88,7 @@ PyObject* pyDistanceSumOfVector3DList(PyObject*, PyObject* const* args, Py_ssize
                                       PyObject* kwnames) {
     std::array<PyObject*, 1> given;
     if (!distanceSumSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    Vector3DList* vectors = expectList(vectorLists, given[0], "vectors");
+    Vector3DList* vectors = vectorLists.argument(given[0], "vectors");
     if (vectors == nullptr) return nullptr;
     return PyFloat_FromDouble(distanceSumOfVector3DList(vectors));
 }
@@ -103,7 +96,7 @@ PyObject* pyDistanceSumOfVector3DList(PyObject*, PyObject* const* args, Py_ssize
 PyObject* pyScaleVector3DList(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 2> given;
     if (!scaleSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    Vector3DList* vectors = expectList(vectorLists, given[0], "vectors");
+    Vector3DList* vectors = vectorLists.argument(given[0], "vectors");
     float factor;
     if (vectors == nullptr || !kv::toFloat(given[1], factor)) return nullptr;
     float* components = reinterpret_cast<float*>(vectors->data);
@@ -115,9 +108,9 @@ PyObject* pyScaleVector3DList(PyObject*, PyObject* const* args, Py_ssize_t nargs
 PyObject* pyComposeMatrixList(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 3> given;
     if (!composeSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    auto* locations = expectList(vectorLists, given[0], "locations");
-    auto* rotations = locations ? expectList(eulerLists, given[1], "rotations") : nullptr;
-    auto* scales = rotations ? expectList(vectorLists, given[2], "scales") : nullptr;
+    auto* locations = vectorLists.argument(given[0], "locations");
+    auto* rotations = locations ? eulerLists.argument(given[1], "rotations") : nullptr;
+    auto* scales = rotations ? vectorLists.argument(given[2], "scales") : nullptr;
     if (scales == nullptr) return nullptr;
     Py_ssize_t length = locations->length;
     if (rotations->length != length || scales->length != length)
@@ -134,11 +127,14 @@ PyObject* pyComposeMatrixList(PyObject*, PyObject* const* args, Py_ssize_t nargs
 }
 
 PyMethodDef methods[] = {
-    {"transformVector3DList", kv::method<pyTransformVector3DList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"transformVector3DList", kv::method<pyTransformVector3DList>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<transformSignature>},
     {"distanceSumOfVector3DList", kv::method<pyDistanceSumOfVector3DList>(), METH_FASTCALL | METH_KEYWORDS,
-     nullptr},
-    {"scaleVector3DList", kv::method<pyScaleVector3DList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"composeMatrixList", kv::method<pyComposeMatrixList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+     kv::functionDoc<distanceSumSignature>},
+    {"scaleVector3DList", kv::method<pyScaleVector3DList>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<scaleSignature>},
+    {"composeMatrixList", kv::method<pyComposeMatrixList>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<composeSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

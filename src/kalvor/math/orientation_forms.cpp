@@ -122,9 +122,10 @@ PyObject* convertMatrices(const kv::Signature<2>& signature, const ListClass<E>&
     return created.release();
 }
 
-constexpr kv::Signature<2> toEulerListSignature{"matrix4x4ListToEulerList", {"matrices", "isNormalized"}, 1};
+constexpr kv::Signature<2> toEulerListSignature{"matrix4x4ListToEulerList",
+                                                {"matrices", "isNormalized"}, {"False"}};
 constexpr kv::Signature<2> toQuaternionListSignature{"matrix4x4ListToQuaternionList",
-                                                     {"matrices", "isNormalized"}, 1};
+                                                     {"matrices", "isNormalized"}, {"False"}};
 
 PyObject* pyMatrix4x4ListToEulerList(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return convertMatrices(toEulerListSignature, eulerLists, matrixToEuler<Matrix4>,
@@ -139,9 +140,10 @@ PyObject* pyMatrix4x4ListToQuaternionList(PyObject*, PyObject* const* args, Py_s
 
 PyMethodDef methods[] = {
     {"matrix4x4ListToEulerList", kv::method<pyMatrix4x4ListToEulerList>(), METH_FASTCALL | METH_KEYWORDS,
-     nullptr},
+     kv::functionDoc<toEulerListSignature>},
     {"matrix4x4ListToQuaternionList", kv::method<pyMatrix4x4ListToQuaternionList>(),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
+     METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<toQuaternionListSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

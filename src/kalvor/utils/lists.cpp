@@ -78,7 +78,8 @@ PyObject* pyFindListSegment(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
 }
 
 PyMethodDef methods[] = {
-    {"findListSegment", kv::method<pyFindListSegment>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"findListSegment", kv::method<pyFindListSegment>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<findListSegmentSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -87,7 +87,7 @@ bool toSeed(PyObject* value, std::uint32_t& out) {
     return true;
 }
 
-constexpr kv::Signature<2> strToIntSignature{"strToInt", {"text", "seed"}, 1};
+constexpr kv::Signature<2> strToIntSignature{"strToInt", {"text", "seed"}, {"0"}};
 
 PyObject* pyStrToInt(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 2> bound;
@@ -102,7 +102,7 @@ PyObject* pyStrToInt(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 }
 
 PyMethodDef methods[] = {
-    {"strToInt", kv::method<pyStrToInt>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"strToInt", kv::method<pyStrToInt>(), METH_FASTCALL | METH_KEYWORDS, kv::functionDoc<strToIntSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -133,7 +133,8 @@ PyObject* getInterpolationPreset(PyObject*, PyObject* const* args, Py_ssize_t na
 }
 
 PyMethodDef methods[] = {
-    {"getInterpolationPreset", kv::method<getInterpolationPreset>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"getInterpolationPreset", kv::method<getInterpolationPreset>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<signature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -41,14 +41,6 @@ inline bool checkDataType(PyObject* dataType) {
     return false;
 }
 
-// A variant's list argument declared with `type`: instances of it and of subclasses, and None,
-// which the variant's first use of the list rejects.
-inline bool checkList(const char* name, PyObject* value, PyTypeObject* type) {
-    if (value == Py_None || PyObject_TypeCheck(value, type)) return true;
-    kv::raiseArgumentType(name, type, value);
-    return false;
-}
-
 // A Python list argument: exactly the built-in list, or None.
 inline bool checkPythonList(const char* name, PyObject* value) {
     if (value == Py_None || PyList_CheckExact(value)) return true;

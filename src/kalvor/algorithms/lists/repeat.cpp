@@ -32,7 +32,7 @@ PyObject* polygonListVariant = nullptr;
 
 // The stop of islice(cycle(myList), length), with islice's messages. None would make an endless
 // cycle that fills the memory, so it is refused as the typed lists refuse it.
-bool toLength(PyObject* length, Py_ssize_t& out) {
+bool isliceStop(PyObject* length, Py_ssize_t& out) {
     if (length == Py_None) {
         PyErr_SetString(PyExc_TypeError, "'NoneType' object cannot be interpreted as an integer");
         return false;
@@ -82,7 +82,7 @@ PyObject* repeat_PythonList_NoCopy(PyObject* myList, PyObject* length) {
     if (!la::checkPythonList("myList", myList)) return nullptr;
     if (myList == Py_None) return kv::raise(PyExc_TypeError, "'NoneType' object is not iterable");
     Py_ssize_t count;
-    if (!toLength(length, count)) return nullptr;  // may run Python code that changes myList
+    if (!isliceStop(length, count)) return nullptr;  // may run Python code that changes myList
     return cycled(myList, count);
 }
 
@@ -92,7 +92,7 @@ PyObject* repeat_PythonList_Copy(PyObject* copyFunction, PyObject* myList, PyObj
     if (myList == Py_None) return kv::raise(PyExc_TypeError, "object of type 'NoneType' has no len()");
     const Py_ssize_t n = PyList_GET_SIZE(myList);
     Py_ssize_t count;
-    if (!toLength(length, count)) return nullptr;
+    if (!isliceStop(length, count)) return nullptr;
     kv::Ref result = kv::Ref::steal(PyList_New(0));
     if (!result || n == 0) return result.release();
     for (Py_ssize_t k = 0, i = 0; k < count; ++k) {
@@ -111,12 +111,12 @@ PyObject* callRepeated(PyObject* list, PyObject* length) {
 }
 
 PyObject* repeat_RawList(PyObject* myList, PyObject* length) {
-    if (!la::checkList("myList", myList, selection.rawList())) return nullptr;
+    if (!core_lists::argumentOrNone(selection.rawList(), myList, "myList")) return nullptr;
     return callRepeated(myList, length);
 }
 
 PyObject* repeat_PolygonIndexList(PyObject* myList, PyObject* length) {
-    if (!la::checkList("myList", myList, selection.polygons().type)) return nullptr;
+    if (!core_lists::argumentOrNone(selection.polygons().type, myList, "myList")) return nullptr;
     return callRepeated(myList, length);
 }
 
@@ -160,8 +160,8 @@ PyObject* repeat(PyObject* dataType, PyObject* myList, PyObject* length) {
 
 // ---- Python faces
 
-constexpr kv::Signature<2> getRepeatFunctionSignature{
-    "getRepeatFunction", {"dataType", "makeElementCopies"}, 1};
+constexpr kv::Signature<2> getRepeatFunctionSignature{"getRepeatFunction", {"dataType", "makeElementCopies"},
+                                                      {"True"}};
 constexpr kv::Signature<3> repeatSignature{"repeat", {"dataType", "myList", "length"}, 3};
 constexpr kv::Signature<2> noCopySignature{"repeat_PythonList_NoCopy", {"myList", "length"}, 2};
 constexpr kv::Signature<3> copySignature{"repeat_PythonList_Copy", {"copyFunction", "myList", "length"}, 3};
@@ -176,12 +176,16 @@ constexpr auto pyRepeat_RawList = la::pyBound<2, rawListSignature, repeat_RawLis
 constexpr auto pyRepeat_PolygonIndexList = la::pyBound<2, polygonListSignature, repeat_PolygonIndexList>;
 
 PyMethodDef methods[] = {
-    {"getRepeatFunction", kv::method<pyGetRepeatFunction>(), la::kFastcall, nullptr},
-    {"repeat", kv::method<pyRepeat>(), la::kFastcall, nullptr},
-    {"repeat_PythonList_NoCopy", kv::method<pyRepeat_PythonList_NoCopy>(), la::kFastcall, nullptr},
-    {"repeat_PythonList_Copy", kv::method<pyRepeat_PythonList_Copy>(), la::kFastcall, nullptr},
-    {"repeat_RawList", kv::method<pyRepeat_RawList>(), la::kFastcall, nullptr},
-    {"repeat_PolygonIndexList", kv::method<pyRepeat_PolygonIndexList>(), la::kFastcall, nullptr},
+    {"getRepeatFunction", kv::method<pyGetRepeatFunction>(), la::kFastcall,
+     kv::functionDoc<getRepeatFunctionSignature>},
+    {"repeat", kv::method<pyRepeat>(), la::kFastcall, kv::functionDoc<repeatSignature>},
+    {"repeat_PythonList_NoCopy", kv::method<pyRepeat_PythonList_NoCopy>(), la::kFastcall,
+     kv::functionDoc<noCopySignature>},
+    {"repeat_PythonList_Copy", kv::method<pyRepeat_PythonList_Copy>(), la::kFastcall,
+     kv::functionDoc<copySignature>},
+    {"repeat_RawList", kv::method<pyRepeat_RawList>(), la::kFastcall, kv::functionDoc<rawListSignature>},
+    {"repeat_PolygonIndexList", kv::method<pyRepeat_PolygonIndexList>(), la::kFastcall,
+     kv::functionDoc<polygonListSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -50,7 +50,7 @@ constexpr auto pyReverse = la::pyBound<2, reverseSignature, reverse>;
 
 PyMethodDef methods[] = {
     {"getReverseFunction", kv::method<pyGetReverseFunction>(), METH_O, nullptr},
-    {"reverse", kv::method<pyReverse>(), la::kFastcall, nullptr},
+    {"reverse", kv::method<pyReverse>(), la::kFastcall, kv::functionDoc<reverseSignature>},
     {"reverse_PythonList", kv::method<pyReverse_PythonList>(), METH_O, nullptr},
     {"reverse_ReversableList", kv::method<pyReverse_ReversableList>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},

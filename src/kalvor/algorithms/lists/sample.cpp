@@ -186,7 +186,7 @@ PyObject* sample_PythonList(PyObject* myList, PyObject* amount, PyObject* seed) 
 
 // The result is whatever the source's class gives for length=amount, if it can hold the copies.
 PyObject* sample_RawList(PyObject* sourceList, PyObject* amount, PyObject* seed) {
-    if (!la::checkList("sourceList", sourceList, selection.rawList())) return nullptr;
+    if (!core_lists::argumentOrNone(selection.rawList(), sourceList, "sourceList")) return nullptr;
     const Py_ssize_t length = checkedLength(sourceList, amount);
     int count, reducedSeed;
     std::int32_t listLength;
@@ -230,7 +230,7 @@ PyObject* sample_RawList(PyObject* sourceList, PyObject* amount, PyObject* seed)
 
 PyObject* sample_PolygonIndexList(PyObject* sourceList, PyObject* amount, PyObject* seed) {
     const auto& polygons = selection.polygons();
-    if (!la::checkList("sourceList", sourceList, polygons.type)) return nullptr;
+    if (!core_lists::argumentOrNone(polygons.type, sourceList, "sourceList")) return nullptr;
     int count, seed32;
     if (!kv::toInt32(amount, count) || !kv::toInt32(seed, seed32)) return nullptr;
     const Py_ssize_t length = PyObject_Length(sourceList);
@@ -280,10 +280,12 @@ constexpr auto pySample_PolygonIndexList = la::pyBound<3, polygonListSignature, 
 
 PyMethodDef methods[] = {
     {"getSampleFunction", kv::method<pyGetSampleFunction>(), METH_O, nullptr},
-    {"sample", kv::method<pySample>(), la::kFastcall, nullptr},
-    {"sample_PythonList", kv::method<pySample_PythonList>(), la::kFastcall, nullptr},
-    {"sample_RawList", kv::method<pySample_RawList>(), la::kFastcall, nullptr},
-    {"sample_PolygonIndexList", kv::method<pySample_PolygonIndexList>(), la::kFastcall, nullptr},
+    {"sample", kv::method<pySample>(), la::kFastcall, kv::functionDoc<sampleSignature>},
+    {"sample_PythonList", kv::method<pySample_PythonList>(), la::kFastcall,
+     kv::functionDoc<pythonListSignature>},
+    {"sample_RawList", kv::method<pySample_RawList>(), la::kFastcall, kv::functionDoc<rawListSignature>},
+    {"sample_PolygonIndexList", kv::method<pySample_PolygonIndexList>(), la::kFastcall,
+     kv::functionDoc<polygonListSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

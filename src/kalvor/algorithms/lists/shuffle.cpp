@@ -91,7 +91,7 @@ PyObject* shuffle_RawList(PyObject* myList, PyObject* seed) {
 // holds it now.
 PyObject* shuffle_PolygonIndexList(PyObject* myList, PyObject* seed) {
     const auto& polygons = selection.polygons();
-    if (!la::checkList("myList", myList, polygons.type)) return nullptr;
+    if (!core_lists::argumentOrNone(polygons.type, myList, "myList")) return nullptr;
     const Py_ssize_t n = PyObject_Length(myList);
     if (n < 0) return nullptr;
     core_lists::ULongList* newOrder = ulongLists.create(n);
@@ -147,10 +147,12 @@ constexpr auto pyShuffle_PolygonIndexList = la::pyBound<2, polygonListSignature,
 
 PyMethodDef methods[] = {
     {"getShuffleFunction", kv::method<pyGetShuffleFunction>(), METH_O, nullptr},
-    {"shuffle", kv::method<pyShuffle>(), la::kFastcall, nullptr},
-    {"shuffle_PythonList", kv::method<pyShuffle_PythonList>(), la::kFastcall, nullptr},
-    {"shuffle_RawList", kv::method<pyShuffle_RawList>(), la::kFastcall, nullptr},
-    {"shuffle_PolygonIndexList", kv::method<pyShuffle_PolygonIndexList>(), la::kFastcall, nullptr},
+    {"shuffle", kv::method<pyShuffle>(), la::kFastcall, kv::functionDoc<shuffleSignature>},
+    {"shuffle_PythonList", kv::method<pyShuffle_PythonList>(), la::kFastcall,
+     kv::functionDoc<pythonListSignature>},
+    {"shuffle_RawList", kv::method<pyShuffle_RawList>(), la::kFastcall, kv::functionDoc<rawListSignature>},
+    {"shuffle_PolygonIndexList", kv::method<pyShuffle_PolygonIndexList>(), la::kFastcall,
+     kv::functionDoc<polygonListSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -65,7 +65,7 @@ PyObject* pyEdges(PyObject*, PyObject* value) {
 }
 
 PyMethodDef methods[] = {
-    {"vertices", kv::method<pyVertices>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"vertices", kv::method<pyVertices>(), METH_FASTCALL | METH_KEYWORDS, kv::functionDoc<verticesSignature>},
     {"edges", kv::method<pyEdges>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

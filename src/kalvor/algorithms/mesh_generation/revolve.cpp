@@ -147,12 +147,6 @@ bool projectRings(SplineObject* axis, PyObject* profileSamples, kv::Ref& axisSam
 
 // ---- Python faces
 
-Vector3DList* listArgument(PyObject* value, const char* name) {
-    if (vector3DList.check(value)) return reinterpret_cast<Vector3DList*>(value);
-    kv::raiseArgumentType(name, vector3DList.type, value);
-    return nullptr;
-}
-
 SplineObject* splineArgument(PyObject* value, const char* name) {
     if (PyObject_TypeCheck(value, splineType)) return reinterpret_cast<SplineObject*>(value);
     kv::raiseArgumentType(name, splineType, value);
@@ -165,9 +159,9 @@ constexpr kv::Signature<4> tubeVerticesSignature{
 PyObject* pyTubeVertices(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 4> given;
     if (!tubeVerticesSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    Vector3DList* centerPoints = listArgument(given[0], "centerPoints");
-    Vector3DList* ringPoints = centerPoints ? listArgument(given[1], "ringPoints") : nullptr;
-    Vector3DList* tangents = ringPoints ? listArgument(given[2], "tangents") : nullptr;
+    Vector3DList* centerPoints = vector3DList.argument(given[0], "centerPoints");
+    Vector3DList* ringPoints = centerPoints ? vector3DList.argument(given[1], "ringPoints") : nullptr;
+    Vector3DList* tangents = ringPoints ? vector3DList.argument(given[2], "tangents") : nullptr;
     int resolution;
     if (tangents == nullptr || !kv::toInt32(given[3], resolution)) return nullptr;
     return tubeVertices(centerPoints, ringPoints, tangents, resolution);
@@ -271,10 +265,10 @@ PyObject* pyPolygons(PyObject* module, PyObject* const* args, Py_ssize_t nargs, 
 constexpr int kKeywords = METH_FASTCALL | METH_KEYWORDS;
 
 PyMethodDef methods[] = {
-    {"vertices", kv::method<pyVertices>(), kKeywords, nullptr},
-    {"tubeVertices", kv::method<pyTubeVertices>(), kKeywords, nullptr},
-    {"edges", kv::method<pyEdges>(), kKeywords, nullptr},
-    {"polygons", kv::method<pyPolygons>(), kKeywords, nullptr},
+    {"vertices", kv::method<pyVertices>(), kKeywords, kv::functionDoc<verticesSignature>},
+    {"tubeVertices", kv::method<pyTubeVertices>(), kKeywords, kv::functionDoc<tubeVerticesSignature>},
+    {"edges", kv::method<pyEdges>(), kKeywords, kv::functionDoc<edgesSignature>},
+    {"polygons", kv::method<pyPolygons>(), kKeywords, kv::functionDoc<polygonsSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

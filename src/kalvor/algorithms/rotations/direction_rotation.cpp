@@ -157,11 +157,7 @@ bool bindRotationCall(const kv::Signature<2>& signature, PyObject* module, PyObj
 
 bool anyRotation(PyObject*) { return true; }
 
-bool isEulerList(PyObject* value) {
-    if (eulerList.check(value)) return true;
-    kv::raiseArgumentType("rotations", eulerList.type, value);
-    return false;
-}
+bool isEulerList(PyObject* value) { return eulerList.argument(value, "rotations") != nullptr; }
 
 constexpr kv::Signature<2> eulerToDirectionSignature{"eulerToDirection", {"rotation", "axis"}, 2};
 
@@ -201,7 +197,7 @@ PyObject* pyEulersToDirections(PyObject* module, PyObject* const* args, Py_ssize
 }
 
 constexpr kv::Signature<4> directionToMatrixSignature{
-    "directionToMatrix", {"direction", "guide", "trackAxis", "guideAxis"}, 2};
+    "directionToMatrix", {"direction", "guide", "trackAxis", "guideAxis"}, {"'Z'", "'X'"}};
 
 // The two axis codes of a call, defaults "Z" and "X".
 bool lookUpAxes(PyObject* module, PyObject* trackAxis, PyObject* guideAxis, std::int8_t& track,
@@ -261,7 +257,7 @@ long suggestedLength(const kv::Ref& view) {
 }
 
 constexpr kv::Signature<4> directionsToMatricesSignature{
-    "directionsToMatrices", {"directions", "guides", "trackAxis", "guideAxis"}, 2};
+    "directionsToMatrices", {"directions", "guides", "trackAxis", "guideAxis"}, {"'Z'", "'X'"}};
 
 PyObject* pyDirectionsToMatrices(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                                  PyObject* kwnames) {
@@ -289,10 +285,14 @@ PyObject* pyDirectionsToMatrices(PyObject* module, PyObject* const* args, Py_ssi
 }
 
 PyMethodDef methods[] = {
-    {"eulerToDirection", kv::method<pyEulerToDirection>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"eulersToDirections", kv::method<pyEulersToDirections>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"directionToMatrix", kv::method<pyDirectionToMatrix>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"directionsToMatrices", kv::method<pyDirectionsToMatrices>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"eulerToDirection", kv::method<pyEulerToDirection>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<eulerToDirectionSignature>},
+    {"eulersToDirections", kv::method<pyEulersToDirections>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<eulersToDirectionsSignature>},
+    {"directionToMatrix", kv::method<pyDirectionToMatrix>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<directionToMatrixSignature>},
+    {"directionsToMatrices", kv::method<pyDirectionsToMatrices>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<directionsToMatricesSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -189,6 +189,7 @@ bool startUp(PyObject* module) {
     rawListStubType.tp_as_mapping = &mapping;
     rawListStubType.tp_as_sequence = &sequence;
     rawListStubType.tp_new = kv::slot<construct>();
+    rawListStubType.tp_doc = kv::classDoc<signature>;
     rawListStubType.tp_dealloc = kv::slot<release>();
     rawListStubType.tp_traverse = kv::slot<traverse>();
     rawListStubType.tp_clear = kv::slot<clear>();

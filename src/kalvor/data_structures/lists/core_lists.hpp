@@ -3,6 +3,7 @@
 #pragma once
 #include "kalvor/data_structures/lists/rawlist.hpp"
 #include "kalvor/math/types.hpp"
+#include "kit/errors.hpp"
 #include "kit/table.hpp"
 
 #include <cstdint>
@@ -107,6 +108,20 @@ using Matrix4x4List = ListObject<Matrix4>;
 using QuaternionList = ListObject<Quaternion>;
 using EdgeIndicesList = ListObject<EdgeIndices>;
 
+// The check of a list argument: `value` as an instance of the bound class `type` (a subclass's too:
+// only the native layout is read), or null with the TypeError that names the argument `name`.
+template <class Object = PyObject>
+Object* argument(PyTypeObject* type, PyObject* value, const char* name) {
+    if (PyObject_TypeCheck(value, type)) return reinterpret_cast<Object*>(value);
+    kv::raiseArgumentType(name, type, value);
+    return nullptr;
+}
+
+// The same for a parameter that also takes None, which the operation's first use of it refuses.
+inline bool argumentOrNone(PyTypeObject* type, PyObject* value, const char* name) {
+    return value == Py_None || argument(type, value, name) != nullptr;
+}
+
 // A bound list class: its type object and its table.
 template <class E>
 struct ListClass {
@@ -117,6 +132,9 @@ struct ListClass {
         return kv::bindType<ListObject<E>>(coreLists, className, type, table);
     }
     bool check(PyObject* value) const { return PyObject_TypeCheck(value, type); }
+    ListObject<E>* argument(PyObject* value, const char* name) const {
+        return core_lists::argument<ListObject<E>>(type, value, name);
+    }
 
     // A new list of `length` uninitialised elements, or the error marker.
     ListObject<E>* create(Py_ssize_t length) const {

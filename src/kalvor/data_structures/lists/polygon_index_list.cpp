@@ -1,7 +1,12 @@
 // kalvor.data_structures.lists.polygon_index_list: PolygonIndexList, polygons as runs of vertex
-// indices, and its iterator.
-#include "kalvor/data_structures/lists/polygon_index_list/iteration.hpp"
+// indices, and its iterator. The class is assembled here: its method-table slots in slot order, its
+// interpreter slots and its Python methods, each naming the function it takes from the headers of
+// polygon_index_list/.
+#include "kalvor/data_structures/lists/polygon_index_list/elements.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/reordering.hpp"
 #include "kalvor/data_structures/lists/polygon_index_list/sequence.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/state.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/storage.hpp"
 
 namespace kalvor::polygon_index_list {
 namespace {
@@ -33,9 +38,10 @@ PyMethodDef methods[] = {
     {"index", kv::method<pyIndex>(), METH_O, nullptr},
     {"count", kv::method<pyCount>(), METH_O, nullptr},
     {"remove", kv::method<pyRemove>(), METH_O, nullptr},
-    {"copyWithNewOrder", kv::method<pyCopyWithNewOrder>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"copyWithNewOrder", kv::method<pyCopyWithNewOrder>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<copyWithNewOrderSignature>},
     {"reversed", kv::method<pyReversed>(), METH_NOARGS, nullptr},
-    {"repeated", kv::method<pyRepeated>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"repeated", kv::method<pyRepeated>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<repeatedSignature>},
     {"getMinIndex", kv::method<pyGetMinIndex>(), METH_NOARGS, nullptr},
     {"getMaxIndex", kv::method<pyGetMaxIndex>(), METH_NOARGS, nullptr},
     {"fromValues", kv::method<pyFromValues>(), METH_O | METH_CLASS, nullptr},
@@ -57,6 +63,7 @@ void prepareList(PyTypeObject& type) {
     number.nb_add = kv::slot<add>();
     number.nb_multiply = kv::slot<multiply>();
     type.tp_new = kv::slot<construct>();
+    type.tp_doc = kv::classDoc<constructorSignature>;
     type.tp_dealloc = kv::slot<release>();
     type.tp_traverse = kv::slot<traverse>();
     type.tp_repr = kv::slot<representation>();

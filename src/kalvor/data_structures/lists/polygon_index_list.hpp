@@ -69,6 +69,9 @@ struct PolygonIndexListClass {
         return kv::bindType<PolygonIndexListObject>(polygonIndexList, kClassName, type, table);
     }
     bool check(PyObject* value) const { return PyObject_TypeCheck(value, type); }
+    PolygonIndexListObject* argument(PyObject* value, const char* name) const {
+        return core_lists::argument<PolygonIndexListObject>(type, value, name);
+    }
 
     // A new list with zeroed fields of these lengths, or the error marker; the caller writes the
     // back-to-back layout into them.

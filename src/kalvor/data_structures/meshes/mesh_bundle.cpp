@@ -24,7 +24,7 @@ kv::Constant getMaxIndexName{kv::intern<"getMaxIndex">};
 Bundle* asBundle(PyObject* object) { return reinterpret_cast<Bundle*>(object); }
 
 // A given list as it is, None as a new empty list.
-PyObject* listArgument(PyObject* given, PyObject* (*empty)()) {
+PyObject* givenOrEmpty(PyObject* given, PyObject* (*empty)()) {
     if (given == nullptr || given == Py_None) return empty();
     return Py_NewRef(given);
 }
@@ -33,7 +33,7 @@ PyObject* emptyVertices() { return reinterpret_cast<PyObject*>(vectorList.create
 PyObject* emptyEdges() { return reinterpret_cast<PyObject*>(edgeList.create(0)); }
 PyObject* emptyPolygons() { return reinterpret_cast<PyObject*>(polygonList.create(0, 0)); }
 
-constexpr kv::Signature<3> signature{kClassName, {"vertices", "edges", "polygons"}, 0};
+constexpr kv::Signature<3> signature{kClassName, {"vertices", "edges", "polygons"}, {"None", "None", "None"}};
 
 // Every argument is checked before any list is made.
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
@@ -44,9 +44,9 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     for (int i = 0; i < 3; ++i)
         if (bound[i] != nullptr && bound[i] != Py_None && !PyObject_TypeCheck(bound[i], types[i]))
             return kv::raiseArgumentType(argumentNames[i], types[i], bound[i]);
-    kv::Ref vertices = kv::Ref::steal(listArgument(bound[0], emptyVertices));
-    kv::Ref edges = kv::Ref::steal(listArgument(bound[1], emptyEdges));
-    kv::Ref polygons = kv::Ref::steal(listArgument(bound[2], emptyPolygons));
+    kv::Ref vertices = kv::Ref::steal(givenOrEmpty(bound[0], emptyVertices));
+    kv::Ref edges = kv::Ref::steal(givenOrEmpty(bound[1], emptyEdges));
+    kv::Ref polygons = kv::Ref::steal(givenOrEmpty(bound[2], emptyPolygons));
     if (!vertices || !edges || !polygons) return nullptr;
     PyObject* object = type->tp_alloc(type, 0);
     if (object == nullptr) return nullptr;
@@ -199,6 +199,7 @@ bool startUp(PyObject* module) {
         !polygonList.bind(polygonIndexList))
         return false;
     bundleType.tp_new = kv::slot<construct>();
+    bundleType.tp_doc = kv::classDoc<signature>;
     bundleType.tp_dealloc = kv::slot<release>();
     bundleType.tp_traverse = kv::slot<traverse>();
     bundleType.tp_repr = kv::slot<representation>();

@@ -23,12 +23,14 @@ PyGetSetDef attributes[] = {
 constexpr int kKeywords = METH_FASTCALL | METH_KEYWORDS;
 
 PyMethodDef methods[] = {
-    {"appendPoint", kv::method<pyAppendPoint>(), kKeywords, nullptr},
+    {"appendPoint", kv::method<pyAppendPoint>(), kKeywords, kv::methodDoc<appendPointSignature>},
     {"copy", kv::method<pyCopy>(), METH_NOARGS, nullptr},
     {"transform", kv::method<pyTransform>(), METH_O, nullptr},
     {"isEvaluable", kv::method<pyIsEvaluable>(), METH_NOARGS, nullptr},
-    {"calculateSmoothHandles", kv::method<pyCalculateSmoothHandles>(), kKeywords, nullptr},
-    {"getTrimmedCopy_LowLevel", kv::method<pyGetTrimmedCopy_LowLevel>(), kKeywords, nullptr},
+    {"calculateSmoothHandles", kv::method<pyCalculateSmoothHandles>(), kKeywords,
+     kv::methodDoc<smoothHandlesSignature>},
+    {"getTrimmedCopy_LowLevel", kv::method<pyGetTrimmedCopy_LowLevel>(), kKeywords,
+     kv::methodDoc<trimmedCopySignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -88,6 +90,7 @@ bool startUp(PyObject* module) {
     fillTable(cubicSplineTable, *bound.splineTable);
     cubicSplineType.tp_base = bound.splineType;
     cubicSplineType.tp_new = kv::slot<construct>();
+    cubicSplineType.tp_doc = kv::classDoc<constructorSignature>;
     cubicSplineType.tp_init = kv::slot<initialise>();
     cubicSplineType.tp_traverse = kv::slot<traverse>();
     cubicSplineType.tp_clear = kv::slot<clear>();

@@ -183,7 +183,7 @@ PyObject* pySetSplinesOnBlenderObject(PyObject*, PyObject* const* args, Py_ssize
 
 PyMethodDef methods[] = {
     {"setSplinesOnBlenderObject", kv::method<pySetSplinesOnBlenderObject>(), METH_FASTCALL | METH_KEYWORDS,
-     nullptr},
+     kv::functionDoc<setSplinesSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

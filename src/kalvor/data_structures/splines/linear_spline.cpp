@@ -21,7 +21,7 @@ PyMethodDef methods[] = {
     {"appendPoint", kv::method<pyAppendPoint>(), METH_O, nullptr},
     {"copy", kv::method<pyCopy>(), METH_NOARGS, nullptr},
     {"transform", kv::method<pyTransform>(), METH_O, nullptr},
-    {"getLength", kv::method<pyGetLength>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"getLength", kv::method<pyGetLength>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<lengthSignature>},
     {"isEvaluable", kv::method<pyIsEvaluable>(), METH_NOARGS, nullptr},
     {"getUniformParameters", kv::method<pyGetUniformParameters>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
@@ -69,6 +69,7 @@ bool startUp(PyObject* module) {
     fillTable(linearSplineTable, *bound.splineTable);
     linearSplineType.tp_base = bound.splineType;
     linearSplineType.tp_new = kv::slot<construct>();
+    linearSplineType.tp_doc = kv::classDoc<constructorSignature>;
     linearSplineType.tp_init = kv::slot<initialise>();
     linearSplineType.tp_traverse = kv::slot<traverse>();
     linearSplineType.tp_clear = kv::slot<clear>();

@@ -17,7 +17,7 @@ core_lists::ListClass<std::int8_t> booleanLists;
 
 kv::Constant useList{kv::intern<"useList">};
 
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     kv::Ref listInput = kv::Ref::steal(PyObject_GetAttr(node, useList.get()));
     if (!listInput || !kv::newInputGroup(node, listInput.get(), {"Float", "Number", "number"},
                                          {"Float List", "Numbers", "numbers"}))
@@ -31,7 +31,7 @@ PyObject* create(PyObject* node, PyObject*) {
     return kv::newNone();
 }
 
-PyObject* getExecutionCode(PyObject* node, PyObject*) {
+PyObject* pyGetExecutionCode(PyObject* node, PyObject*) {
     kv::Ref value = kv::Ref::steal(PyObject_GetAttr(node, useList.get()));
     bool list;
     if (!value || !kv::toTruth(value.get(), list)) return nullptr;
@@ -45,7 +45,7 @@ void convert(const double* numbers, std::int8_t* booleans, Py_ssize_t length) {
 
 constexpr kv::Signature<1> convertSignature{"convertToBooleanList", {"inList"}, 1};
 
-PyObject* convertToBooleanList(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyConvertToBooleanList(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 1> given;
     if (!convertSignature.bind(args, nargs, kwnames, given)) return nullptr;
     if (!doubleLists.check(given[0])) return kv::raiseArgumentType("inList", doubleLists.type, given[0]);
@@ -60,9 +60,10 @@ PyObject* convertToBooleanList(PyObject*, PyObject* const* args, Py_ssize_t narg
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create>(), METH_NOARGS, nullptr},
-    {"getExecutionCode", kv::method<getExecutionCode>(), METH_NOARGS, nullptr},
-    {"convertToBooleanList", kv::method<convertToBooleanList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
+    {"convertToBooleanList", kv::method<pyConvertToBooleanList>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<convertSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -17,10 +17,12 @@ using falloff_core::BaseFalloffTable;
 
 using AxialClass = falloff_node::FalloffClass<BaseFalloffTable, 3>;
 
+constexpr kv::Signature<3> constructorSignature{"AxialFalloff", {"position", "direction", "size"}, 3};
+
 template <kv::Name name>
 AxialClass makeClass() {
-    return falloff_node::falloffClass<BaseFalloffTable, AxialFalloffObject, kModule, name, 3>(
-        {"position", "direction", "size"}, 3);
+    return falloff_node::falloffClass<BaseFalloffTable, AxialFalloffObject, kModule, name,
+                                      constructorSignature>();
 }
 
 AxialClass axialFalloff = makeClass<"AxialFalloff">();
@@ -169,7 +171,7 @@ PyObject* pyExecute(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyO
 PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
     {"draw", kv::method<pyDraw>(), METH_O, nullptr},
-    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

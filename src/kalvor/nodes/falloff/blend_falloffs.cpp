@@ -13,10 +13,12 @@ constexpr unsigned long kFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_T
 
 using BlendClass = falloff_node::FalloffClass<CompoundFalloffTable, 3>;
 
+constexpr kv::Signature<3> constructorSignature{"BlendFalloffsBase", {"a", "b", "factor"}, {"0.0"}};
+
 template <kv::Name name>
 BlendClass makeClass() {
-    return falloff_node::falloffClass<CompoundFalloffTable, BlendFalloffsObject, kModule, name, 3>(
-        {"a", "b", "factor"}, 2, kFlags);
+    return falloff_node::falloffClass<CompoundFalloffTable, BlendFalloffsObject, kModule, name,
+                                      constructorSignature>(kFlags);
 }
 
 BlendClass blendBase = makeClass<"BlendFalloffsBase">();
@@ -175,8 +177,10 @@ PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
     {"draw", kv::method<pyDraw>(), METH_O, nullptr},
     {"getExecutionFunctionName", kv::method<pyGetExecutionFunctionName>(), METH_NOARGS, nullptr},
-    {"execute_WithFactor", kv::method<pyExecute_WithFactor>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_WithoutFactor", kv::method<pyExecute_WithoutFactor>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_WithFactor", kv::method<pyExecute_WithFactor>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<withFactorSignature>},
+    {"execute_WithoutFactor", kv::method<pyExecute_WithoutFactor>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<withoutFactorSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

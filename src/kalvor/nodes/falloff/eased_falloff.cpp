@@ -68,7 +68,7 @@ using References =
                                  &EasedFalloffObject::interpolation>;
 
 // The node: a falloff and a curve in, the eased falloff out.
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     if (!kv::newInput(node, "Falloff", "Falloff", "inFalloff") ||
         !kv::newInput(node, "Interpolation", "Interpolation", "interpolation",
                       {{"defaultDrawType", "PROPERTY_ONLY"}}) ||
@@ -79,9 +79,10 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<2> executeSignature{"execute", {"falloff", "interpolation"}, 2};
 const PyMethodDef* const nodeMethods =
-    falloff_node::nodeMethods<create, falloff_node::executeNew<&easedFalloffType, 2, executeSignature>>;
+    falloff_node::nodeMethods<pyCreate, &easedFalloffType, executeSignature>;
 
 bool startUp(PyObject* module) {
+    easedFalloffType.tp_doc = kv::classDoc<signature>;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!compoundClass.define(falloffCore, easedFalloffType, kv::slot<construct>(), kv::slot<initialise>()))
         return false;

@@ -11,17 +11,19 @@
 namespace kalvor::falloff_node {
 
 // execute(inputs...) -> Class(inputs...), a new falloff on every run.
-template <PyTypeObject* Class, std::size_t N, const kv::Signature<N>& signature>
+template <PyTypeObject* Class, const auto& signature>
 PyObject* executeNew(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    std::array<PyObject*, N> bound;
+    std::array<PyObject*, signature.size()> bound;
     if (!signature.bind(args, nargs, kwnames, bound)) return nullptr;
-    return PyObject_Vectorcall(kv::asObject(Class), bound.data(), N, nullptr);
+    return PyObject_Vectorcall(kv::asObject(Class), bound.data(), bound.size(), nullptr);
 }
 
-template <auto create, auto execute>
+// The methods of a node whose execute makes a new `Class` from its inputs.
+template <auto pyCreate, PyTypeObject* Class, const auto& signature>
 inline PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create>(), METH_NOARGS, nullptr},
-    {"execute", kv::method<execute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"execute", kv::method<executeNew<Class, signature>>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<signature>},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -116,12 +118,17 @@ struct FalloffClass {
     }
 };
 
-template <class Table, class Layout, kv::Name module, kv::Name name, std::size_t N>
-FalloffClass<Table, N> falloffClass(std::array<const char*, N> parameters, std::size_t required,
-                                    unsigned long flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE) {
-    return {kv::makeType(kv::qualified<module, name>, sizeof(Layout), flags),
-            {},
-            {name.text, parameters, required}};
+template <kv::Name name, const auto& shared>
+inline constexpr auto classSignature = shared.renamed(name.text);
+
+// A class of the module whose constructor binds the parameters of `shared` under its own name.
+template <class Table, class Layout, kv::Name module, kv::Name name, const auto& shared>
+auto falloffClass(unsigned long flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE) {
+    constexpr const auto& signature = classSignature<name, shared>;
+    FalloffClass<Table, signature.size()> made{
+        kv::makeType(kv::qualified<module, name>, sizeof(Layout), flags), {}, signature};
+    made.type.tp_doc = kv::classDoc<signature>;
+    return made;
 }
 
 // node.<property> == value, the property read afresh; -1 with the error set.

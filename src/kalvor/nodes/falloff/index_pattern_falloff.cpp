@@ -85,12 +85,13 @@ constexpr kv::Signature<3> executeSignature{"execute", {"step", "minValue", "max
 PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
     {"draw", kv::method<pyDraw>(), METH_O, nullptr},
-    {"execute", kv::method<falloff_node::executeNew<&indexPatternFalloffType, 3, executeSignature>>(),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute", kv::method<falloff_node::executeNew<&indexPatternFalloffType, executeSignature>>(),
+     METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 
 bool startUp(PyObject* module) {
+    indexPatternFalloffType.tp_doc = kv::classDoc<signature>;
     if (!kv::makeConstants({&all, &one, &maskTypeName, &maskTypeItems})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!leaf.define(falloffCore, indexPatternFalloffType, evaluate, kv::slot<construct>(),

@@ -96,11 +96,12 @@ PyObject* pyExecute(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 
 PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
-    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 
 bool startUp(PyObject* module) {
+    jitterFalloffType.tp_doc = kv::classDoc<signature>;
     if (!kv::makeConstants({&all, &zero, &ten})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!leaf.define(falloffCore, jitterFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))

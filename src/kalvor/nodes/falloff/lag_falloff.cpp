@@ -54,7 +54,7 @@ int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
 }
 
 // The node: frame, duration and delay in, the falloff out.
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     if (!kv::newInput(node, "Float", "Frame", "frame") ||
         !kv::newInput(node, "Float", "Duration", "duration", {{"value", 20}}) ||
         !kv::newInput(node, "Float", "Delay", "delay", {{"value", 5}}) ||
@@ -65,9 +65,10 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<3> executeSignature{"execute", {"frame", "duration", "delay"}, 3};
 const PyMethodDef* const nodeMethods =
-    falloff_node::nodeMethods<create, falloff_node::executeNew<&lagFalloffType, 3, executeSignature>>;
+    falloff_node::nodeMethods<pyCreate, &lagFalloffType, executeSignature>;
 
 bool startUp(PyObject* module) {
+    lagFalloffType.tp_doc = kv::classDoc<signature>;
     if (!kv::makeConstants({&all})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!leaf.define(falloffCore, lagFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))

@@ -163,8 +163,10 @@ PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
     {"draw", kv::method<pyDraw>(), METH_O, nullptr},
     {"getExecutionFunctionName", kv::method<pyGetExecutionFunctionName>(), METH_NOARGS, nullptr},
-    {"execute_Sphere", kv::method<pyExecute_Sphere>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_Directional", kv::method<pyExecute_Directional>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_Sphere", kv::method<pyExecute_Sphere>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<sphereSignature>},
+    {"execute_Directional", kv::method<pyExecute_Directional>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<directionalSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

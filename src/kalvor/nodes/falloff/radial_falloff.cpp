@@ -79,7 +79,7 @@ int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
 }
 
 // The node: origin, size and band width in, the falloff out.
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     if (!kv::newInput(node, "Vector", "Origin", "origin") || !kv::newInput(node, "Float", "Size", "size") ||
         !kv::newInput(node, "Float", "Falloff Width", "falloffWidth", {{"value", 4}}) ||
         !kv::newOutput(node, "Falloff", "Falloff", "falloff"))
@@ -89,9 +89,10 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<3> executeSignature{"execute", {"origin", "size", "falloffWidth"}, 3};
 const PyMethodDef* const nodeMethods =
-    falloff_node::nodeMethods<create, falloff_node::executeNew<&radialFalloffType, 3, executeSignature>>;
+    falloff_node::nodeMethods<pyCreate, &radialFalloffType, executeSignature>;
 
 bool startUp(PyObject* module) {
+    radialFalloffType.tp_doc = kv::classDoc<signature>;
     if (!kv::makeConstants({&location})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!leaf.define(falloffCore, radialFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))

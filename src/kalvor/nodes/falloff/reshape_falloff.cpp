@@ -66,7 +66,7 @@ using References =
                                  &ReshapeFalloffObject::falloff>;
 
 // The node: a falloff and the new range in, the reshaped falloff out.
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     if (!kv::newInput(node, "Falloff", "Falloff", "inFalloff") ||
         !kv::newInput(node, "Float", "New Min", "outputMin", {{"value", 0}}) ||
         !kv::newInput(node, "Float", "New Max", "outputMax", {{"value", 1}}) ||
@@ -77,9 +77,10 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<3> executeSignature{"execute", {"falloff", "outputMin", "outputMax"}, 3};
 const PyMethodDef* const nodeMethods =
-    falloff_node::nodeMethods<create, falloff_node::executeNew<&reshapeFalloffType, 3, executeSignature>>;
+    falloff_node::nodeMethods<pyCreate, &reshapeFalloffType, executeSignature>;
 
 bool startUp(PyObject* module) {
+    reshapeFalloffType.tp_doc = kv::classDoc<signature>;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!compoundClass.define(falloffCore, reshapeFalloffType, kv::slot<construct>(), kv::slot<initialise>()))
         return false;

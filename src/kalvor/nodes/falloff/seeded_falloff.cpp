@@ -85,11 +85,12 @@ PyObject* pyExecute(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 
 PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
-    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 
 bool startUp(PyObject* module) {
+    seededFalloffType.tp_doc = kv::classDoc<signature>;
     if (!kv::makeConstants({&all, &modulus})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!leaf.define(falloffCore, seededFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))

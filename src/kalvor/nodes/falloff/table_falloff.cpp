@@ -89,7 +89,7 @@ using References =
                                  &TableFalloffObject::strengths>;
 
 // The node: a list of strengths and a hidden fallback in [0, 1], the falloff out.
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     if (!kv::newInput(node, "Float List", "Strengths", "strengths")) return nullptr;
     kv::Ref fallback = kv::newInput(node, "Float", "Fallback", "fallback", {{"hide", true}});
     if (!fallback || !kv::setRange(fallback.get(), 0, 1) ||
@@ -100,9 +100,10 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<2> executeSignature{"execute", {"strength", "fallback"}, 2};
 const PyMethodDef* const nodeMethods =
-    falloff_node::nodeMethods<create, falloff_node::executeNew<&tableFalloffType, 2, executeSignature>>;
+    falloff_node::nodeMethods<pyCreate, &tableFalloffType, executeSignature>;
 
 bool startUp(PyObject* module) {
+    tableFalloffType.tp_doc = kv::classDoc<signature>;
     if (!kv::makeConstants({&all})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!leaf.define(falloffCore, tableFalloffType, evaluate, kv::slot<construct>(), kv::slot<initialise>()))

@@ -42,7 +42,7 @@ int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
 }
 
 // The node: one "Strength" input, one "Falloff" output.
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     if (!kv::newInput(node, "Float", "Strength", "strength") ||
         !kv::newOutput(node, "Falloff", "Falloff", "falloff"))
         return nullptr;
@@ -51,19 +51,20 @@ PyObject* create(PyObject* node, PyObject*) {
 
 constexpr kv::Signature<1> executeSignature{"execute", {"strength"}, 1};
 
-PyObject* execute(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyExecute(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 1> bound;
     if (!executeSignature.bind(args, nargs, kwnames, bound)) return nullptr;
     return PyObject_CallOneArg(kv::asObject(&uniformFalloffType), bound[0]);
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create>(), METH_NOARGS, nullptr},
-    {"execute", kv::method<execute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 
 bool startUp(PyObject* module) {
+    uniformFalloffType.tp_doc = kv::classDoc<signature>;
     if (!kv::makeConstants({&all})) return false;
     kv::Sibling falloffCore(falloff_core::kModule);
     if (!leaf.define(falloffCore, uniformFalloffType, evaluate, kv::slot<construct>(),

@@ -280,7 +280,7 @@ PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
     {"draw", kv::method<pyDraw>(), METH_O, nullptr},
     {"drawAdvanced", kv::method<pyDrawAdvanced>(), METH_O, nullptr},
-    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

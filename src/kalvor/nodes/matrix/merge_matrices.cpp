@@ -35,7 +35,7 @@ PyObject* pyExecute(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 
 PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
-    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -68,7 +68,8 @@ PyObject* pyCalcMatrices(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
     {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
-    {"calcMatrices", kv::method<pyCalcMatrices>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"calcMatrices", kv::method<pyCalcMatrices>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<calcSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -54,10 +54,10 @@ PyObject* detach(Vector3DList* vertices, Polygons* polygons, Verdict& verdict) {
     return PyTuple_Pack(2, newVertices.get(), newPolygons.get());
 }
 
-constexpr face_nodes::Parameters functionParameters{"detachFaces", {"oldVertices", "oldPolygons"}};
+constexpr kv::Signature<2> functionSignature{"detachFaces", {"oldVertices", "oldPolygons"}, 2};
 
 PyObject* pyDetachFaces(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    return face_nodes::callFunction(detach, functionParameters, args, nargs, kwnames);
+    return face_nodes::callFunction(detach, functionSignature, args, nargs, kwnames);
 }
 
 // ---- the node
@@ -84,7 +84,8 @@ constexpr face_nodes::Socket sockets[] = {
 };
 
 PyMethodDef functions[] = {
-    {"detachFaces", kv::method<pyDetachFaces>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"detachFaces", kv::method<pyDetachFaces>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<functionSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -76,10 +76,10 @@ PyObject* emptyPair() {
     return PyTuple_Pack(2, transforms.get(), inverted.get());
 }
 
-constexpr face_nodes::Parameters functionParameters{"extractFaceTransforms", {"vertices", "polygons"}};
+constexpr kv::Signature<2> functionSignature{"extractFaceTransforms", {"vertices", "polygons"}, 2};
 
 PyObject* pyExtractFaceTransforms(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    return face_nodes::callFunction(extract, functionParameters, args, nargs, kwnames);
+    return face_nodes::callFunction(extract, functionSignature, args, nargs, kwnames);
 }
 
 // ---- the node
@@ -97,7 +97,8 @@ constexpr face_nodes::Socket sockets[] = {
 };
 
 PyMethodDef functions[] = {
-    {"extractFaceTransforms", kv::method<pyExtractFaceTransforms>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"extractFaceTransforms", kv::method<pyExtractFaceTransforms>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<functionSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -67,20 +67,6 @@ inline PyObject* raiseFor(Verdict verdict) {
     return kv::raise(PyExc_IndexError, "polygon vertex index out of range");
 }
 
-// ---- arguments
-
-inline Vector3DList* vertexArgument(PyObject* value, const char* name) {
-    if (vectorLists.check(value)) return reinterpret_cast<Vector3DList*>(value);
-    kv::raiseArgumentType(name, vectorLists.type, value);
-    return nullptr;
-}
-
-inline Polygons* polygonArgument(PyObject* value, const char* name) {
-    if (polygonLists.check(value)) return reinterpret_cast<Polygons*>(value);
-    kv::raiseArgumentType(name, polygonLists.type, value);
-    return nullptr;
-}
-
 // ---- the node
 
 namespace names {
@@ -108,19 +94,16 @@ inline int passesIndexTest(PyObject* vertices, PyObject* polygons) {
 
 // ---- entry points taking (vertices, polygons)
 
-struct Parameters {
-    const char* function;
-    std::array<const char*, 2> names;
-};
+// The node's execute; each module names its function's own parameters.
+inline constexpr kv::Signature<2> executeSignature{"execute", {"vertices", "polygons"}, 2};
 
 // Both lists, positional or by keyword, checked in order; false with TypeError.
-inline bool bindLists(const Parameters& parameters, PyObject* const* args, Py_ssize_t nargs,
+inline bool bindLists(const kv::Signature<2>& signature, PyObject* const* args, Py_ssize_t nargs,
                       PyObject* kwnames, Vector3DList*& vertices, Polygons*& polygons) {
-    const kv::Signature<2> signature{parameters.function, parameters.names, 2};
     std::array<PyObject*, 2> given;
     if (!signature.bind(args, nargs, kwnames, given)) return false;
-    vertices = vertexArgument(given[0], parameters.names[0]);
-    polygons = vertices ? polygonArgument(given[1], parameters.names[1]) : nullptr;
+    vertices = vectorLists.argument(given[0], signature.name(0));
+    polygons = vertices ? polygonLists.argument(given[1], signature.name(1)) : nullptr;
     return polygons != nullptr;
 }
 
@@ -129,11 +112,11 @@ inline bool bindLists(const Parameters& parameters, PyObject* const* args, Py_ss
 using Make = PyObject*(Vector3DList* vertices, Polygons* polygons, Verdict& verdict);
 
 // The module function: polygons that cannot be read raise.
-inline PyObject* callFunction(Make* make, const Parameters& parameters, PyObject* const* args,
+inline PyObject* callFunction(Make* make, const kv::Signature<2>& signature, PyObject* const* args,
                               Py_ssize_t nargs, PyObject* kwnames) {
     Vector3DList* vertices = nullptr;
     Polygons* polygons = nullptr;
-    if (!bindLists(parameters, args, nargs, kwnames, vertices, polygons)) return nullptr;
+    if (!bindLists(signature, args, nargs, kwnames, vertices, polygons)) return nullptr;
     Verdict verdict = Verdict::Sound;
     PyObject* result = make(vertices, polygons, verdict);
     return result != nullptr || verdict == Verdict::Sound ? result : raiseFor(verdict);
@@ -149,10 +132,9 @@ struct NodeRun {
 // the check refuse give "Invalid polygon indices" and the refused outputs.
 inline PyObject* executeNode(PyObject* node, const NodeRun& run, PyObject* const* args, Py_ssize_t nargs,
                              PyObject* kwnames) {
-    static constexpr Parameters parameters{"execute", {"vertices", "polygons"}};
     Vector3DList* vertices = nullptr;
     Polygons* polygons = nullptr;
-    if (!bindLists(parameters, args, nargs, kwnames, vertices, polygons) ||
+    if (!bindLists(executeSignature, args, nargs, kwnames, vertices, polygons) ||
         !kv::setErrorMessage(node, names::noMessage.get()))
         return nullptr;
     int passed = passesIndexTest(vertices->object(), polygons->object());
@@ -177,7 +159,7 @@ struct Socket {
 };
 
 template <const auto& sockets>
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     for (const Socket& socket : sockets) {
         kv::Ref made = socket.output ? kv::newOutput(node, socket.dataType, socket.name, socket.identifier)
                        : socket.dataIsModified
@@ -189,17 +171,17 @@ PyObject* create(PyObject* node, PyObject*) {
     return kv::newNone();
 }
 
-inline PyObject* draw(PyObject* node, PyObject* layout) {
+inline PyObject* pyDraw(PyObject* node, PyObject* layout) {
     return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
 using Execute = PyObject*(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 
-template <const auto& sockets, Execute* execute>
+template <const auto& sockets, Execute* pyExecute, const auto& signature = executeSignature>
 inline PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create<sockets>>(), METH_NOARGS, nullptr},
-    {"draw", kv::method<draw>(), METH_O, nullptr},
-    {"execute", kv::method<execute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate<sockets>>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<signature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -76,12 +76,6 @@ constexpr auto transformAsPoint = [](Vector3& target, Vector3& vertex, Matrix4& 
     transformVec3AsPoint(&target, &vertex, &matrix);
 };
 
-Vector3DList* verticesArgument(PyObject* value) {
-    if (vectorLists.check(value)) return asVectors(value);
-    kv::raiseArgumentType("oldVertices", vectorLists.type, value);
-    return nullptr;
-}
-
 constexpr kv::Signature<2> vectorListSignature{
     "getTransformedVertices_VectorList", {"oldVertices", "transformations"}, 2};
 constexpr kv::Signature<2> matrixListSignature{
@@ -95,7 +89,7 @@ PyObject* listMethod(const kv::Signature<2>& signature, const core_lists::ListCl
                      PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 2> given;
     if (!signature.bind(args, nargs, kwnames, given)) return nullptr;
-    Vector3DList* vertices = verticesArgument(given[0]);
+    Vector3DList* vertices = vectorLists.argument(given[0], "oldVertices");
     if (vertices == nullptr) return nullptr;
     if (!lists.check(given[1])) return kv::raiseArgumentType("transformations", lists.type, given[1]);
     return transformedVertices(vertices, reinterpret_cast<core_lists::ListObject<T>*>(given[1]), move);
@@ -115,7 +109,8 @@ PyObject* pyGetTransformedVertices_MatrixList(PyObject*, PyObject* const* args, 
 PyObject* pyGetTransformedVertices(PyObject* node, PyObject* const* args, Py_ssize_t nargs,
                                    PyObject* kwnames) {
     std::array<PyObject*, 2> given;
-    if (!dispatchSignature.bind(args, nargs, kwnames, given) || verticesArgument(given[0]) == nullptr)
+    if (!dispatchSignature.bind(args, nargs, kwnames, given) ||
+        vectorLists.argument(given[0], "oldVertices") == nullptr)
         return nullptr;
     PyObject* method = vectorLists.check(given[1])   ? vectorListMethodName.get()
                        : matrixLists.check(given[1]) ? matrixListMethodName.get()
@@ -281,13 +276,15 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 
 PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
-    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeSignature>},
     {"getTransformedVertices", kv::method<pyGetTransformedVertices>(), METH_FASTCALL | METH_KEYWORDS,
-     nullptr},
+     kv::methodDoc<dispatchSignature>},
     {"getTransformedVertices_VectorList", kv::method<pyGetTransformedVertices_VectorList>(),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
+     METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<vectorListSignature>},
     {"getTransformedVertices_MatrixList", kv::method<pyGetTransformedVertices_MatrixList>(),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
+     METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<matrixListSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

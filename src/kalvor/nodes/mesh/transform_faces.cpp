@@ -39,12 +39,6 @@ Outcome transform(Vector3DList* vertices, Polygons* polygons, const Matrix4x4Lis
     return Outcome::Done;
 }
 
-Matrix4x4List* matrixArgument(PyObject* value, const char* name) {
-    if (matrixLists.check(value)) return reinterpret_cast<Matrix4x4List*>(value);
-    kv::raiseArgumentType(name, matrixLists.type, value);
-    return nullptr;
-}
-
 struct Arguments {
     Vector3DList* vertices;
     Polygons* polygons;
@@ -53,9 +47,9 @@ struct Arguments {
 
 // The three lists of either entry point, checked in order; false with TypeError.
 bool typedArguments(const std::array<PyObject*, 3>& given, Arguments& out) {
-    out.vertices = face_nodes::vertexArgument(given[0], "vertices");
-    out.polygons = out.vertices ? face_nodes::polygonArgument(given[1], "polygons") : nullptr;
-    out.matrices = out.polygons ? matrixArgument(given[2], "matrices") : nullptr;
+    out.vertices = face_nodes::vectorLists.argument(given[0], "vertices");
+    out.polygons = out.vertices ? face_nodes::polygonLists.argument(given[1], "polygons") : nullptr;
+    out.matrices = out.polygons ? matrixLists.argument(given[2], "matrices") : nullptr;
     return out.matrices != nullptr;
 }
 
@@ -138,7 +132,8 @@ constexpr face_nodes::Socket sockets[] = {
 };
 
 PyMethodDef functions[] = {
-    {"transformFaces", kv::method<pyTransformFaces>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"transformFaces", kv::method<pyTransformFaces>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<functionSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -152,7 +147,7 @@ bool startUp(PyObject* module) {
         !matrixModule.function("transformVec3AsPoint_InPlace", transformVec3AsPoint_InPlace))
         return false;
     return face_nodes::publish(module, functions, "TransformFacesNode", "Transform Faces",
-                               face_nodes::nodeMethods<sockets, pyExecute>);
+                               face_nodes::nodeMethods<sockets, pyExecute, executeSignature>);
 }
 
 }  // namespace

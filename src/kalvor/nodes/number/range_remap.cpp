@@ -42,7 +42,7 @@ bool interpolates(PyObject* node, bool& out) {
 
 // Sockets
 
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     kv::Ref listInput = kv::Ref::steal(PyObject_GetAttr(node, useValueList.get()));
     if (!listInput ||
         !kv::newInputGroup(node, listInput.get(), {"Float", "Value", "value"},
@@ -69,7 +69,7 @@ PyObject* create(PyObject* node, PyObject*) {
 // Panel
 
 // Use Interpolation is shown inactive while clamping is off.
-PyObject* draw(PyObject* node, PyObject* layout) {
+PyObject* pyDraw(PyObject* node, PyObject* layout) {
     kv::Ref column = kv::subLayout(layout, "column", {{"align", true}});
     if (!column || !kv::drawProperty(column.get(), node, clampInput.get())) return nullptr;
     kv::Ref inner = kv::subLayout(column.get(), "column", {{"align", true}});
@@ -136,7 +136,9 @@ PyObject* nextListLine(PyObject* node, int& step) {
     }
 }
 
-PyObject* iterExecutionCode_Single(PyObject* node, PyObject*) { return kv::lazyLines(node, nextSingleLine); }
+PyObject* pyIterExecutionCode_Single(PyObject* node, PyObject*) {
+    return kv::lazyLines(node, nextSingleLine);
+}
 
 // getExecutionCode: on the first line it reads useValueList and then hands out the list lines or
 // the lines of the node's own iterExecutionCode_Single, which a subclass may replace.
@@ -198,7 +200,7 @@ PyTypeObject executionLinesType = [] {
     return type;
 }();
 
-PyObject* getExecutionCode(PyObject* node, PyObject*) {
+PyObject* pyGetExecutionCode(PyObject* node, PyObject*) {
     ExecutionLines* lines = PyObject_GC_New(ExecutionLines, &executionLinesType);
     if (lines == nullptr) return nullptr;
     lines->node = Py_NewRef(node);
@@ -217,12 +219,6 @@ struct Bounds {
 bool toBounds(PyObject* const* given, Bounds& bounds) {
     return kv::toDouble(given[0], bounds.inMin) && kv::toDouble(given[1], bounds.inMax) &&
            kv::toDouble(given[2], bounds.outMin) && kv::toDouble(given[3], bounds.outMax);
-}
-
-DoubleList* expectValues(PyObject* value) {
-    if (doubleLists.check(value)) return reinterpret_cast<DoubleList*>(value);
-    kv::raiseArgumentType("values", doubleLists.type, value);
-    return nullptr;
 }
 
 // A new list of `length` zeros: what equal input bounds give.
@@ -247,10 +243,10 @@ kv::Ref resultFor(DoubleList* values) {
 constexpr kv::Signature<5> multipleSignature{
     "execute_Multiple", {"values", "inMin", "inMax", "outMin", "outMax"}, 5};
 
-PyObject* execute_Multiple(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyExecute_Multiple(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 5> given;
     if (!multipleSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    DoubleList* values = expectValues(given[0]);
+    DoubleList* values = doubleLists.argument(given[0], "values");
     Bounds b;
     if (values == nullptr || !toBounds(given.data() + 1, b)) return nullptr;
     if (b.inMin == b.inMax) return zeros(values->length);
@@ -276,11 +272,11 @@ constexpr kv::Signature<6> interpolatedSignature{
 
 // The curve may be Python code that resizes `values`: the values are copied into the result first
 // and transformed there. The result is reachable from nowhere else until it is returned.
-PyObject* execute_Multiple_Interpolated(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+PyObject* pyExecute_Multiple_Interpolated(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                         PyObject* kwnames) {
     std::array<PyObject*, 6> given;
     if (!interpolatedSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    DoubleList* values = expectValues(given[0]);
+    DoubleList* values = doubleLists.argument(given[0], "values");
     Bounds b;
     if (values == nullptr || !toBounds(given.data() + 1, b)) return nullptr;
     if (!curves.check(given[5])) return kv::raiseArgumentType("interpolation", curves.type, given[5]);
@@ -301,13 +297,14 @@ PyObject* execute_Multiple_Interpolated(PyObject*, PyObject* const* args, Py_ssi
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create>(), METH_NOARGS, nullptr},
-    {"draw", kv::method<draw>(), METH_O, nullptr},
-    {"getExecutionCode", kv::method<getExecutionCode>(), METH_NOARGS, nullptr},
-    {"iterExecutionCode_Single", kv::method<iterExecutionCode_Single>(), METH_NOARGS, nullptr},
-    {"execute_Multiple", kv::method<execute_Multiple>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_Multiple_Interpolated", kv::method<execute_Multiple_Interpolated>(),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
+    {"iterExecutionCode_Single", kv::method<pyIterExecutionCode_Single>(), METH_NOARGS, nullptr},
+    {"execute_Multiple", kv::method<pyExecute_Multiple>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<multipleSignature>},
+    {"execute_Multiple_Interpolated", kv::method<pyExecute_Multiple_Interpolated>(),
+     METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<interpolatedSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

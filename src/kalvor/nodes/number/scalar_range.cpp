@@ -46,7 +46,7 @@ const char* readListDataType(PyObject* node, kv::Ref& held) {
 }
 
 // dataType is read afresh for each socket.
-PyObject* create(PyObject* node, PyObject*) {
+PyObject* pyCreate(PyObject* node, PyObject*) {
     if (!kv::newInput(node, "Integer", "Amount", "amount", {{"value", 5}})) return nullptr;
     kv::Ref held;
     const char* type = readDataType(node, held);
@@ -59,7 +59,7 @@ PyObject* create(PyObject* node, PyObject*) {
 }
 
 // The Start socket's data type, so the label follows the sockets the node has.
-PyObject* drawLabel(PyObject* node, PyObject*) {
+PyObject* pyDrawLabel(PyObject* node, PyObject*) {
     kv::Ref inputs = kv::Ref::steal(PyObject_GetAttrString(node, "inputs"));
     kv::Ref start = inputs ? kv::Ref::steal(PySequence_GetItem(inputs.get(), 1)) : kv::Ref();
     kv::Ref type = start ? kv::Ref::steal(PyObject_GetAttrString(start.get(), "dataType")) : kv::Ref();
@@ -68,7 +68,7 @@ PyObject* drawLabel(PyObject* node, PyObject*) {
     return PyNumber_Add(type.get(), suffix.get());
 }
 
-PyObject* getExecutionFunctionName(PyObject* node, PyObject*) {
+PyObject* pyGetExecutionFunctionName(PyObject* node, PyObject*) {
     kv::Ref type = kv::Ref::steal(PyObject_GetAttr(node, dataType.get()));
     if (!type) return nullptr;
     int isInteger = PyObject_RichCompareBool(type.get(), integer.get(), Py_EQ);
@@ -86,7 +86,7 @@ constexpr kv::Signature<3> integerSignature{"execute_IntegerRange", {"amount", "
 constexpr kv::Signature<3> floatSignature{"execute_FloatRange", {"amount", "start", "step"}, 3};
 
 // Wraps modulo 2^64 as two's complement: the arithmetic is done unsigned, where it is defined.
-PyObject* execute_IntegerRange(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyExecute_IntegerRange(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 3> given;
     std::int64_t amount, start, step;
     if (!integerSignature.bind(args, nargs, kwnames, given) || !kv::toInt64(given[0], amount) ||
@@ -102,7 +102,7 @@ PyObject* execute_IntegerRange(PyObject*, PyObject* const* args, Py_ssize_t narg
 }
 
 // Each element from its own index, with no running sum; the build never fuses the two operations.
-PyObject* execute_FloatRange(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* pyExecute_FloatRange(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 3> given;
     std::int64_t amount;
     double start, step;
@@ -116,11 +116,13 @@ PyObject* execute_FloatRange(PyObject*, PyObject* const* args, Py_ssize_t nargs,
 }
 
 PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create>(), METH_NOARGS, nullptr},
-    {"drawLabel", kv::method<drawLabel>(), METH_NOARGS, nullptr},
-    {"getExecutionFunctionName", kv::method<getExecutionFunctionName>(), METH_NOARGS, nullptr},
-    {"execute_IntegerRange", kv::method<execute_IntegerRange>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_FloatRange", kv::method<execute_FloatRange>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"drawLabel", kv::method<pyDrawLabel>(), METH_NOARGS, nullptr},
+    {"getExecutionFunctionName", kv::method<pyGetExecutionFunctionName>(), METH_NOARGS, nullptr},
+    {"execute_IntegerRange", kv::method<pyExecute_IntegerRange>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<integerSignature>},
+    {"execute_FloatRange", kv::method<pyExecute_FloatRange>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<floatSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -164,11 +164,10 @@ constexpr kv::Signature<2> listSignature{"execute_List", {"objects", "matrices"}
 PyObject* pyExecute_List(PyObject* node, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 2> given;
     if (!listSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    auto [objects, matrixArgument] = given;
+    PyObject* objects = given[0];
     if (!PyList_CheckExact(objects)) return kv::raiseArgumentType("objects", &PyList_Type, objects);
-    if (!matrixLists.check(matrixArgument))
-        return kv::raiseArgumentType("matrices", matrixLists.type, matrixArgument);
-    auto* matrices = reinterpret_cast<Matrix4x4List*>(matrixArgument);
+    Matrix4x4List* matrices = matrixLists.argument(given[1], "matrices");
+    if (matrices == nullptr) return nullptr;
     kv::Ref type = kv::Ref::steal(PyObject_GetAttr(node, outputTypeName.get()));
     if (!type) return nullptr;
     int chosen = -1;
@@ -246,7 +245,8 @@ PyMethodDef nodeMethods[] = {
     {"getExecutionFunctionName", kv::method<pyGetExecutionFunctionName>(), METH_NOARGS, nullptr},
     {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
     {"getBakeCode", kv::method<pyGetBakeCode>(), METH_NOARGS, nullptr},
-    {"execute_List", kv::method<pyExecute_List>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_List", kv::method<pyExecute_List>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<listSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -75,7 +75,7 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
 
 PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
-    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute", kv::method<pyExecute>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

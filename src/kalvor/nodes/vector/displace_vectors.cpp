@@ -37,12 +37,6 @@ bool usesOffsetList(PyObject* node, bool& out) {
     return flag && kv::toTruth(flag.get(), out);
 }
 
-Vector3DList* vectorListArgument(PyObject* value, const char* name) {
-    if (vectorLists.check(value)) return reinterpret_cast<Vector3DList*>(value);
-    kv::raiseArgumentType(name, vectorLists.type, value);
-    return nullptr;
-}
-
 // Through the node's own getFalloffEvaluator, so a subclass's is honoured; None or an evaluator.
 kv::Ref evaluatorFor(PyObject* node, PyObject* falloff) {
     kv::Ref result =
@@ -99,8 +93,8 @@ PyObject* pyExecute_OffsetList(PyObject* node, PyObject* const* args, Py_ssize_t
                                PyObject* kwnames) {
     std::array<PyObject*, 3> given;
     if (!offsetListSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    Vector3DList* vectors = vectorListArgument(given[0], "vectors");
-    Vector3DList* offsets = vectors ? vectorListArgument(given[2], "offsets") : nullptr;
+    Vector3DList* vectors = vectorLists.argument(given[0], "vectors");
+    Vector3DList* offsets = vectors ? vectorLists.argument(given[2], "offsets") : nullptr;
     if (offsets == nullptr) return nullptr;
     kv::Ref evaluator = evaluatorFor(node, given[1]);
     if (!evaluator || !kv::setErrorMessage(node, noMessage.get())) return nullptr;
@@ -118,7 +112,7 @@ PyObject* pyExecute_SameOffset(PyObject* node, PyObject* const* args, Py_ssize_t
                                PyObject* kwnames) {
     std::array<PyObject*, 3> given;
     if (!sameOffsetSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    Vector3DList* vectors = vectorListArgument(given[0], "vectors");
+    Vector3DList* vectors = vectorLists.argument(given[0], "vectors");
     if (vectors == nullptr) return nullptr;
     kv::Ref evaluator = evaluatorFor(node, given[1]);
     if (!evaluator || !kv::setErrorMessage(node, noMessage.get())) return nullptr;
@@ -188,9 +182,12 @@ PyMethodDef nodeMethods[] = {
     {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
     {"draw", kv::method<pyDraw>(), METH_O, nullptr},
     {"getExecutionFunctionName", kv::method<pyGetExecutionFunctionName>(), METH_NOARGS, nullptr},
-    {"getFalloffEvaluator", kv::method<pyGetFalloffEvaluator>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_OffsetList", kv::method<pyExecute_OffsetList>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_SameOffset", kv::method<pyExecute_SameOffset>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"getFalloffEvaluator", kv::method<pyGetFalloffEvaluator>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<evaluatorSignature>},
+    {"execute_OffsetList", kv::method<pyExecute_OffsetList>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<offsetListSignature>},
+    {"execute_SameOffset", kv::method<pyExecute_SameOffset>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<sameOffsetSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

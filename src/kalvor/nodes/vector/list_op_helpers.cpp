@@ -11,19 +11,10 @@ namespace {
 
 using core_lists::DoubleList;
 using core_lists::ListClass;
-using core_lists::ListObject;
 using core_lists::Vector3DList;
 
 ListClass<double> doubleLists;
 ListClass<Vector3> vectorLists;
-
-// Subclasses pass: only the native layout is read.
-template <class E>
-ListObject<E>* listArgument(const ListClass<E>& lists, PyObject* value, const char* name) {
-    if (lists.check(value)) return reinterpret_cast<ListObject<E>*>(value);
-    kv::raiseArgumentType(name, lists.type, value);
-    return nullptr;
-}
 
 PyObject* raiseResized() {
     return kv::raise(PyExc_RuntimeError, "lists changed size while the result was made");
@@ -36,9 +27,9 @@ PyObject* pyCombineDoubleListsToVectorList(PyObject*, PyObject* const* args, Py_
                                            PyObject* kwnames) {
     std::array<PyObject*, 3> given;
     if (!combineSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    DoubleList* x = listArgument(doubleLists, given[0], "x");
-    DoubleList* y = x ? listArgument(doubleLists, given[1], "y") : nullptr;
-    DoubleList* z = y ? listArgument(doubleLists, given[2], "z") : nullptr;
+    DoubleList* x = doubleLists.argument(given[0], "x");
+    DoubleList* y = x ? doubleLists.argument(given[1], "y") : nullptr;
+    DoubleList* z = y ? doubleLists.argument(given[2], "z") : nullptr;
     if (z == nullptr) return nullptr;
     Py_ssize_t length = x->length;
     if (y->length != length || z->length != length) return kv::raiseBare(PyExc_AssertionError);
@@ -67,7 +58,7 @@ PyObject* pyGetAxisListOfVectorList(PyObject*, PyObject* const* args, Py_ssize_t
                                     PyObject* kwnames) {
     std::array<PyObject*, 2> given;
     if (!axisSignature.bind(args, nargs, kwnames, given)) return nullptr;
-    Vector3DList* vectors = listArgument(vectorLists, given[0], "myList");
+    Vector3DList* vectors = vectorLists.argument(given[0], "myList");
     if (vectors == nullptr) return nullptr;
     // Exactly str: a subclass could make its text differ from what comparisons of it say.
     if (!PyUnicode_CheckExact(given[1])) return kv::raiseArgumentType("axis", &PyUnicode_Type, given[1]);
@@ -94,7 +85,7 @@ PyObject* pyGetAxisListOfVectorList(PyObject*, PyObject* const* args, Py_ssize_t
 }
 
 PyObject* pyVectorsFromValues(PyObject*, PyObject* argument) {
-    DoubleList* values = listArgument(doubleLists, argument, "values");
+    DoubleList* values = doubleLists.argument(argument, "values");
     if (values == nullptr) return nullptr;
     Py_ssize_t length = values->length;
     kv::Ref created = kv::Ref::steal(reinterpret_cast<PyObject*>(vectorLists.create(length)));
@@ -111,9 +102,10 @@ PyObject* pyVectorsFromValues(PyObject*, PyObject* argument) {
 
 PyMethodDef methods[] = {
     {"combineDoubleListsToVectorList", kv::method<pyCombineDoubleListsToVectorList>(),
-     METH_FASTCALL | METH_KEYWORDS, nullptr},
+     METH_FASTCALL | METH_KEYWORDS,
+     kv::functionDoc<combineSignature>},
     {"getAxisListOfVectorList", kv::method<pyGetAxisListOfVectorList>(), METH_FASTCALL | METH_KEYWORDS,
-     nullptr},
+     kv::functionDoc<axisSignature>},
     {"vectorsFromValues", kv::method<pyVectorsFromValues>(), METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

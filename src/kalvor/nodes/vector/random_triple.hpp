@@ -5,11 +5,14 @@
 // Component k of the list (k = 3i + c for vector i, component c) is
 //   float(uniformRandomScalar(startSeed + k, -scale, scale)),
 // the seed wrapped to 32 bits, with
-//   startSeed = (seed * 763645 + nodeSeed * 2345423) mod 2147483647   (floor modulo).
+//   startSeed = (seed * kSeedFactor + nodeSeed * kNodeSeedFactor) mod 2147483647   (floor modulo).
 #pragma once
 
 namespace kalvor::random_triple {
 
 inline constexpr char kModule[] = "kalvor.nodes.vector.random_triple";
+
+inline constexpr long kSeedFactor = 763645;
+inline constexpr long kNodeSeedFactor = 2345423;
 
 }  // namespace kalvor::random_triple

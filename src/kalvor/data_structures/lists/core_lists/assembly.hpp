@@ -74,7 +74,8 @@ struct ExtraMethods<Vector3DMethods<C>> {
     using V = Vector3DMethods<C>;
     static auto methods() {
         return std::to_array<PyMethodDef>({
-            {"transform", kv::method<V::pyTransform>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"transform", kv::method<V::pyTransform>(), METH_FASTCALL | METH_KEYWORDS,
+             kv::methodDoc<V::transformSignature>},
             {"getSumOfElements", kv::method<V::pyGetSumOfElements>(), METH_NOARGS, nullptr},
             {"getAverageOfElements", kv::method<V::pyGetAverageOfElements>(), METH_NOARGS, nullptr},
         });
@@ -91,8 +92,10 @@ struct ExtraMethods<Matrix4x4Methods<C>> {
     using M = Matrix4x4Methods<C>;
     static auto methods() {
         return std::to_array<PyMethodDef>({
-            {"toEulers", kv::method<M::pyToEulers>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-            {"toQuaternions", kv::method<M::pyToQuaternions>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"toEulers", kv::method<M::pyToEulers>(), METH_FASTCALL | METH_KEYWORDS,
+             kv::methodDoc<M::toEulersSignature>},
+            {"toQuaternions", kv::method<M::pyToQuaternions>(), METH_FASTCALL | METH_KEYWORDS,
+             kv::methodDoc<M::toQuaternionsSignature>},
         });
     }
     static Methods0 classMethods() { return {}; }
@@ -161,8 +164,10 @@ struct Assembly {
             {"getMemoryView", kv::method<MemoryViews<C>::pyGetMemoryView>(), METH_NOARGS, nullptr},
             {"append", kv::method<Growth<C>::pyAppend>(), METH_O, nullptr},
             {"extend", kv::method<Growth<C>::pyExtend>(), METH_O, nullptr},
-            {"insert", kv::method<ItemAccess<C>::pyInsert>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-            {"repeated", kv::method<WholeList<C>::pyRepeated>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+            {"insert", kv::method<ItemAccess<C>::pyInsert>(), METH_FASTCALL | METH_KEYWORDS,
+             kv::methodDoc<ItemAccess<C>::insertSignature>},
+            {"repeated", kv::method<WholeList<C>::pyRepeated>(), METH_FASTCALL | METH_KEYWORDS,
+             kv::methodDoc<WholeList<C>::repeatedSignature>},
             {"reversed", kv::method<WholeList<C>::pyReversed>(), METH_NOARGS, nullptr},
             {"fill", kv::method<WholeList<C>::pyFill>(), METH_O, nullptr},
             {"index", kv::method<Search<C>::pyIndex>(), METH_O, nullptr},
@@ -206,6 +211,7 @@ struct Assembly {
         type.tp_methods = methods.data();
         type.tp_base = rawListType;
         type.tp_new = kv::slot<Storage<C>::construct>();
+        type.tp_doc = kv::classDoc<Storage<C>::signature>;
     }
 
     static void fillIteratorType(PyTypeObject& type) {
@@ -217,6 +223,7 @@ struct Assembly {
         type.tp_iter = PyObject_SelfIter;
         type.tp_iternext = kv::slot<Iteration<C>::next>();
         type.tp_new = kv::slot<Iteration<C>::construct>();
+        type.tp_doc = kv::classDoc<Iteration<C>::signature>;
     }
 
     // Table filled, class made ready and published with its table.

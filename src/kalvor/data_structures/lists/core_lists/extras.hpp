@@ -128,7 +128,8 @@ struct Vector3DMethods {
         return created.release();
     }
 
-    static constexpr kv::Signature<2> transformSignature{"transform", {"matrix", "ignoreTranslation"}, 1};
+    static constexpr kv::Signature<2> transformSignature{"transform", {"matrix", "ignoreTranslation"},
+                                                         {"False"}};
 
     static PyObject* pyTransform(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                  PyObject* kwnames) {
@@ -171,9 +172,11 @@ struct Vector3DMethods {
 // All matrices at once into Euler rotations or quaternions, by the orientation services.
 template <class C>
 struct Matrix4x4Methods {
-    template <kv::Name Method, kv::Constant& Service>
+    static constexpr kv::Signature<1> toEulersSignature{"toEulers", {"isNormalized"}, {"False"}};
+    static constexpr kv::Signature<1> toQuaternionsSignature{"toQuaternions", {"isNormalized"}, {"False"}};
+
+    template <const kv::Signature<1>& signature, kv::Constant& Service>
     static PyObject* convert(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-        static constexpr kv::Signature<1> signature{Method.text, {"isNormalized"}, 0};
         std::array<PyObject*, 1> given;
         if (!signature.bind(args, nargs, kwnames, given)) return nullptr;
         bool isNormalized = false;
@@ -181,9 +184,9 @@ struct Matrix4x4Methods {
         return callMathService(Service.get(), self, truthObject(isNormalized));
     }
 
-    static constexpr auto pyToEulers = convert<"toEulers", names::matrix4x4ListToEulerList>;
+    static constexpr auto pyToEulers = convert<toEulersSignature, names::matrix4x4ListToEulerList>;
     static constexpr auto pyToQuaternions =
-        convert<"toQuaternions", names::matrix4x4ListToQuaternionList>;
+        convert<toQuaternionsSignature, names::matrix4x4ListToQuaternionList>;
 };
 
 // The smallest and the largest vertex index of all edges.

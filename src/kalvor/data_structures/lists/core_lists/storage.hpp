@@ -77,7 +77,7 @@ struct Storage {
         return reinterpret_cast<List*>(self)->capacity;
     }
 
-    static constexpr kv::Signature<2> signature{C::name, {"length", "capacity"}, 0};
+    static constexpr kv::Signature<2> signature{C::name, {"length", "capacity"}, {"0", "-1"}};
 
     static PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         std::array<PyObject*, 2> given;
@@ -312,7 +312,8 @@ struct WholeList {
         return created.release();
     }
 
-    static constexpr kv::Signature<2> repeatedSignature{"repeated", {"length", "amount"}, 0};
+    static constexpr kv::Signature<2> repeatedSignature =
+    kv::Signature<2>{"repeated", {"length", "amount"}, {"-1", "-1"}}.keywordOnly();
 
     static PyObject* pyRepeated(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                 PyObject* kwnames) {

@@ -1,11 +1,32 @@
-// The one reordering primitive, copyWithNewOrder, and what is built on it: slices, reversed and
-// repeated only make an order list.
+// New lists from this one: copy as it is, and the one reordering primitive, copyWithNewOrder, with
+// what is built on it: slices, reversed and repeated only make an order list.
 #pragma once
-#include "kalvor/data_structures/lists/polygon_index_list/search.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/overridable.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/state.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/storage.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace kalvor::polygon_index_list {
+
+PyObject* copy(Self* self, bool skipOverride);
+inline PyObject* pyCopy(PyObject* self, PyObject*) { return copy(asList(self), true); }
+
+// The fields element for element, also when they do not hold a consistent layout.
+inline PyObject* copy(Self* self, bool skipOverride) {
+    if (!skipOverride)
+        if (auto result = overridden(self, names::copy, kv::method<pyCopy>()))
+            return checkedListResult(*result);
+    Buffers copied;
+    if (!copied.indices.copyOf(self->indices) || !copied.polyStarts.copyOf(self->polyStarts) ||
+        !copied.polyLengths.copyOf(self->polyLengths))
+        return nullptr;
+    return adopt(copied);
+}
 
 PyObject* copyWithNewOrder(Self* self, ULongList* newOrder, bool skipOverride, PyObject* checkIndices);
 
@@ -18,7 +39,8 @@ inline void copyIndices(Index* target, const Index* source, Index length) {
     for (Index j = 0; j < length; ++j) target[j] = source[j];
 }
 
-inline constexpr kv::Signature<2> copyWithNewOrderSignature{"copyWithNewOrder", {"newOrder", "checkIndices"}, 1};
+inline constexpr kv::Signature<2> copyWithNewOrderSignature{"copyWithNewOrder", {"newOrder", "checkIndices"},
+                                                             {"True"}};
 
 inline PyObject* pyCopyWithNewOrder(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                     PyObject* kwnames) {
@@ -125,7 +147,8 @@ inline PyObject* pyReversed(PyObject* object, PyObject*) {
     return reorder(self, orderList(n, [n](Py_ssize_t i) { return n - 1 - i; }));
 }
 
-inline constexpr kv::Signature<2> repeatedSignature{"repeated", {"length", "amount"}, 0};
+inline constexpr kv::Signature<2> repeatedSignature =
+    kv::Signature<2>{"repeated", {"length", "amount"}, {"-1", "-1"}}.keywordOnly();
 
 // The positions 0 … n − 1 repeated by ULongList's own repeated, which decides every argument case.
 inline PyObject* pyRepeated(PyObject* object, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

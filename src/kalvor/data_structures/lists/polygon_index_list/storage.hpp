@@ -1,11 +1,150 @@
-// The object: construction, release, the read-only fields, copying and bulk extension.
+// The object and its three lists: making and releasing it, its read-only fields, reading a
+// polygon, growing a list, and building new lists. Every read of a polygon checks it against the
+// live lists, which a script may have changed; new lists are filled in plain buffers before any
+// Python object is made, so no Python code can run between reading the source and writing the copy.
 #pragma once
-#include "kalvor/data_structures/lists/polygon_index_list/layout.hpp"
-#include "kalvor/data_structures/lists/polygon_index_list/overridable.hpp"
+#include "kalvor/data_structures/lists/polygon_index_list/state.hpp"
+#include "kit/buffer.hpp"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace kalvor::polygon_index_list {
 
-inline constexpr kv::Signature<2> constructorSignature{kClassName, {"indicesAmount", "polygonAmount"}, 0};
+// ---- reading a polygon and growing a list
+
+struct Polygon {
+    Py_ssize_t start;
+    Py_ssize_t length;
+};
+
+// Polygon k inside both entry lists and its indices inside `indices`, or ValueError.
+inline bool polygonAt(const Self* self, Py_ssize_t k, Polygon& out) {
+    if (k < 0 || k >= self->polyStarts->length || k >= self->polyLengths->length) {
+        raiseInconsistent();
+        return false;
+    }
+    std::uint64_t start = self->polyStarts->data[k], length = self->polyLengths->data[k];
+    if (start + length > static_cast<std::uint64_t>(self->indices->length)) {
+        raiseInconsistent();
+        return false;
+    }
+    out = {static_cast<Py_ssize_t>(start), static_cast<Py_ssize_t>(length)};
+    return true;
+}
+
+// Negative counts from the end; outside the polygons an IndexError.
+inline bool correctIndex(Self* self, Py_ssize_t& index) {
+    Py_ssize_t count = getLength(self);
+    if (index < 0) index += count;
+    if (index >= 0 && index < count) return true;
+    raiseOutOfRange();
+    return false;
+}
+
+// Room for `total` elements, growing as UIntegerList's grow does (to 2 × total + 1); growth never
+// changes the elements or the length. A large buffer moves into a new one that is advised for huge
+// pages before it is touched: realloc would move it into pages that fault one by one, which costs
+// more than the copy itself.
+inline bool reserve(UIntegerList* list, Py_ssize_t total) {
+    if (total <= list->capacity) return true;
+    const Py_ssize_t capacity = 2 * total + 1;
+    const auto bytes = static_cast<std::size_t>(capacity) * sizeof(Index);
+    if (list->exports > 0 || bytes < kv::kHugePageThreshold || total > PY_SSIZE_T_MAX / 8)
+        return static_cast<bool>(kv::Ref::steal(uintegerList.table->grow(list, total)));
+    auto* larger = static_cast<Index*>(kv::allocateBuffer(bytes));
+    if (larger == nullptr) {
+        PyErr_NoMemory();
+        return false;
+    }
+    std::memcpy(larger, list->data, static_cast<std::size_t>(list->length) * sizeof(Index));
+    if (kv::Ref::steal(uintegerList.table->replaceArray(list, larger, list->length, capacity))) return true;
+    std::free(larger);
+    return false;
+}
+
+// ---- new lists
+
+// An element buffer from the C allocator, handed over to a UIntegerList or freed.
+class Buffer {
+public:
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    ~Buffer() { std::free(data_); }
+
+    bool allocate(Py_ssize_t length) {
+        data_ = static_cast<Index*>(kv::allocateBuffer(static_cast<std::size_t>(length) * sizeof(Index)));
+        length_ = length;
+        if (data_ == nullptr) PyErr_NoMemory();
+        return data_ != nullptr;
+    }
+    bool copyOf(const UIntegerList* list) {
+        if (!allocate(list->length)) return false;
+        if (length_ > 0) std::memcpy(data_, list->data, static_cast<std::size_t>(length_) * sizeof(Index));
+        return true;
+    }
+    Index* data() const { return data_; }
+    Py_ssize_t length() const { return length_; }
+
+    // Gives the buffer to `list`, which frees it from now on.
+    bool handTo(UIntegerList* list) {
+        if (!kv::Ref::steal(uintegerList.table->replaceArray(list, data_, length_, length_))) return false;
+        data_ = nullptr;
+        return true;
+    }
+
+private:
+    Index* data_ = nullptr;
+    Py_ssize_t length_ = 0;
+};
+
+struct Buffers {
+    Buffer indices, polyStarts, polyLengths;
+};
+
+// A new list of `type` with three new fields of these lengths, zeroed when `zeroed`. The fields
+// exist before the object does, so no code (a collection, a finaliser) ever sees it half made.
+inline kv::Ref newList(PyTypeObject* type, Py_ssize_t indicesAmount, Py_ssize_t polygonAmount,
+                       bool zeroed) {
+    const Py_ssize_t lengths[] = {indicesAmount, polygonAmount, polygonAmount};
+    kv::Ref fields[3];
+    for (int i = 0; i < 3; ++i) {
+        UIntegerList* field = uintegerList.create(lengths[i]);
+        if (field == nullptr) return kv::Ref();
+        fields[i] = kv::Ref::steal(field->object());
+        if (zeroed && lengths[i] > 0)
+            std::memset(field->data, 0, static_cast<std::size_t>(lengths[i]) * sizeof(Index));
+    }
+    kv::Ref object = kv::Ref::steal(type->tp_alloc(type, 0));
+    if (!object) return object;
+    Self* self = asList(object.get());
+    self->table = &table;
+    self->indices = reinterpret_cast<UIntegerList*>(fields[0].release());
+    self->polyStarts = reinterpret_cast<UIntegerList*>(fields[1].release());
+    self->polyLengths = reinterpret_cast<UIntegerList*>(fields[2].release());
+    return object;
+}
+
+inline kv::Ref newEmptyList() { return newList(&listType, 0, 0, false); }
+
+// A new list of this class holding the buffers.
+inline PyObject* adopt(Buffers& buffers) {
+    kv::Ref created = newEmptyList();
+    if (!created) return nullptr;
+    Self* list = asList(created.get());
+    if (!buffers.indices.handTo(list->indices) || !buffers.polyStarts.handTo(list->polyStarts) ||
+        !buffers.polyLengths.handTo(list->polyLengths))
+        return nullptr;
+    return created.release();
+}
+
+// ---- the object
+
+inline constexpr kv::Signature<2> constructorSignature{kClassName, {"indicesAmount", "polygonAmount"},
+                                                        {"0", "0"}};
 
 // Storage is zeroed: Python can read it before the caller has written it.
 inline PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
@@ -50,48 +189,5 @@ inline PyGetSetDef fields[] = {
 };
 
 inline Py_ssize_t length(PyObject* object) { return getLength(asList(object)); }
-
-PyObject* copy(Self* self, bool skipOverride);
-inline PyObject* pyCopy(PyObject* self, PyObject*) { return copy(asList(self), true); }
-
-// The fields element for element, also when they do not hold a consistent layout.
-inline PyObject* copy(Self* self, bool skipOverride) {
-    if (!skipOverride)
-        if (auto result = overridden(self, names::copy, kv::method<pyCopy>()))
-            return checkedListResult(*result);
-    Buffers copied;
-    if (!copied.indices.copyOf(self->indices) || !copied.polyStarts.copyOf(self->polyStarts) ||
-        !copied.polyLengths.copyOf(self->polyLengths))
-        return nullptr;
-    return adopt(copied);
-}
-
-// Raw copies of the other list's fields after this list's ends, then its starts shifted by this
-// list's old number of indices. Every list has room before anything is written, and nothing in
-// between runs Python code, so extending a list by itself copies its old contents.
-inline PyObject* extend_SameType(Self* self, Self* otherList) {
-    if (!isList(otherList->object())) return kv::raiseCannotConvert(otherList->object(), &listType);
-    UIntegerList* targets[] = {self->indices, self->polyStarts, self->polyLengths};
-    UIntegerList* sources[] = {otherList->indices, otherList->polyStarts, otherList->polyLengths};
-    Py_ssize_t oldLengths[3], added[3];
-    for (int i = 0; i < 3; ++i) {
-        oldLengths[i] = targets[i]->length;
-        added[i] = sources[i]->length;
-    }
-    if (static_cast<std::uint64_t>(oldLengths[0]) + static_cast<std::uint64_t>(added[0]) > kMostIndices)
-        return raiseTooLong();
-    for (int i = 0; i < 3; ++i)
-        if (!reserve(targets[i], oldLengths[i] + added[i])) return nullptr;
-    for (int i = 0; i < 3; ++i) {
-        if (added[i] > 0)
-            std::memcpy(targets[i]->data + oldLengths[i], sources[i]->data,
-                        static_cast<std::size_t>(added[i]) * sizeof(Index));
-        targets[i]->length = oldLengths[i] + added[i];
-    }
-    const Index shift = static_cast<Index>(oldLengths[0]);
-    Index* starts = self->polyStarts->data + oldLengths[1];
-    for (Py_ssize_t k = 0; k < added[1]; ++k) starts[k] += shift;
-    return kv::newNone();
-}
 
 }  // namespace kalvor::polygon_index_list

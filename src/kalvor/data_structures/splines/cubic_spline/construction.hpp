@@ -21,7 +21,7 @@ inline PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs)
 }
 
 inline constexpr kv::Signature<4> constructorSignature{
-    "CubicSpline", {"points", "leftHandles", "rightHandles", "cyclic"}, 0};
+    "CubicSpline", {"points", "leftHandles", "rightHandles", "cyclic"}, {"None", "None", "None", "False"}};
 inline constexpr const char* kListArguments[] = {"points", "leftHandles", "rightHandles"};
 
 inline int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {

@@ -50,7 +50,7 @@ inline void smoothHandlesBody(CubicSplineObject* self, float strength) {
 
 inline PyObject* calculateSmoothHandles(CubicSplineObject* self, float strength, bool skipDispatch);
 
-inline constexpr kv::Signature<1> smoothHandlesSignature{"calculateSmoothHandles", {"strength"}, 0};
+inline constexpr kv::Signature<1> smoothHandlesSignature{"calculateSmoothHandles", {"strength"}, {"0.0"}};
 inline PyObject* pyCalculateSmoothHandles(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                           PyObject* kwnames) {
     std::array<PyObject*, 1> given;

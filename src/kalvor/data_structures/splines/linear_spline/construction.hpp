@@ -17,7 +17,8 @@ inline PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs)
     return object.release();
 }
 
-inline constexpr kv::Signature<2> constructorSignature{"LinearSpline", {"points", "cyclic"}, 0};
+inline constexpr kv::Signature<2> constructorSignature{"LinearSpline", {"points", "cyclic"},
+                                                             {"None", "False"}};
 
 inline int initialise(PyObject* object, PyObject* args, PyObject* kwargs) {
     std::array<PyObject*, 2> given;

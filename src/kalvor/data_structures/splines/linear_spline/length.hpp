@@ -21,7 +21,7 @@ inline double polylineLength(LinearSplineObject* self) {
 }
 
 inline double getLength(SplineObject* self, int resolution, bool skipDispatch);
-inline constexpr kv::Signature<1> lengthSignature{"getLength", {"resolution"}, 0};
+inline constexpr kv::Signature<1> lengthSignature{"getLength", {"resolution"}, {"0"}};
 inline PyObject* pyGetLength(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 1> given;
     int resolution;

@@ -136,7 +136,7 @@ template <class M>
 Vector3DList* samplesMember(SplineObject* self, long amount, float start, float end, bool skipDispatch);
 
 template <class M>
-inline constexpr kv::Signature<3> samplesSignature{M::samplesName, {"amount", "start", "end"}, 1};
+inline constexpr kv::Signature<3> samplesSignature{M::samplesName, {"amount", "start", "end"}, {"0", "1"}};
 
 template <class M>
 PyObject* pySamplesMember(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

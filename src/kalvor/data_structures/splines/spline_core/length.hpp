@@ -28,7 +28,7 @@ inline double getPartialLength(SplineObject* self, float start, float end, int r
                                bool skipDispatch);
 
 inline constexpr kv::Signature<3> partialLengthSignature{"getPartialLength",
-                                                         {"start", "end", "resolution"}, 2};
+                                                         {"start", "end", "resolution"}, {"100"}};
 inline PyObject* pyGetPartialLength(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                     PyObject* kwnames) {
     std::array<PyObject*, 3> given;
@@ -51,7 +51,7 @@ inline double getPartialLength(SplineObject* self, float start, float end, int r
 
 inline double getLength(SplineObject* self, int resolution, bool skipDispatch);
 
-inline constexpr kv::Signature<1> lengthSignature{"getLength", {"resolution"}, 0};
+inline constexpr kv::Signature<1> lengthSignature{"getLength", {"resolution"}, {"0"}};
 inline PyObject* pyGetLength(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                              PyObject* kwnames) {
     std::array<PyObject*, 1> given;

@@ -111,7 +111,7 @@ inline PyObject* projectExtended(SplineObject* self, PyObject* point, bool skipD
 
 inline PyObject* getTrimmedCopy(SplineObject* self, float start, float end, bool skipDispatch);
 
-inline constexpr kv::Signature<2> trimmedCopySignature{"getTrimmedCopy", {"start", "end"}, 0};
+inline constexpr kv::Signature<2> trimmedCopySignature{"getTrimmedCopy", {"start", "end"}, {"0", "1"}};
 inline PyObject* pyGetTrimmedCopy(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                   PyObject* kwnames) {
     std::array<PyObject*, 2> given;

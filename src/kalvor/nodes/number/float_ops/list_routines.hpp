@@ -28,14 +28,6 @@ F* functionOf(OperationObject* self) {
     return reinterpret_cast<F*>(self->function);
 }
 
-inline DoubleList* requireList(const char* argument, PyObject* value) {
-    if (!doubleList.check(value)) {
-        kv::raiseArgumentType(argument, doubleList.type, value);
-        return nullptr;
-    }
-    return reinterpret_cast<DoubleList*>(value);
-}
-
 inline PyObject* raiseDifferentLength() {
     return kv::raise(PyExc_ValueError, "lists have different length");
 }
@@ -77,7 +69,7 @@ inline PyObject* pyExecute_A(PyObject* object, PyObject* const* args, Py_ssize_t
     std::array<PyObject*, 1> bound;
     SingleInputFunction* f =
         prepare<SingleInputFunction>(executeASignature, object, args, nargs, kwnames, bound);
-    DoubleList* a = f ? requireList("a", bound[0]) : nullptr;
+    DoubleList* a = f ? doubleList.argument(bound[0], "a") : nullptr;
     if (a == nullptr) return nullptr;
     Py_ssize_t n = a->length;
     return makeResult(n, {a}, [f, n, a](double* out) {
@@ -94,8 +86,8 @@ inline PyObject* pyExecute_A_B_Both(PyObject* object, PyObject* const* args, Py_
                                     PyObject* kwnames) {
     std::array<PyObject*, 2> bound;
     DoubleInputFunction* f = prepare<DoubleInputFunction>(bothSignature, object, args, nargs, kwnames, bound);
-    DoubleList* a = f ? requireList("a", bound[0]) : nullptr;
-    DoubleList* b = a ? requireList("b", bound[1]) : nullptr;
+    DoubleList* a = f ? doubleList.argument(bound[0], "a") : nullptr;
+    DoubleList* b = a ? doubleList.argument(bound[1], "b") : nullptr;
     if (b == nullptr) return nullptr;
     Py_ssize_t n = a->length;
     if (b->length != n) return raiseDifferentLength();
@@ -116,7 +108,7 @@ PyObject* listAndNumber(const kv::Signature<2>& signature, PyObject* object, PyO
                         Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 2> bound;
     DoubleInputFunction* f = prepare<DoubleInputFunction>(signature, object, args, nargs, kwnames, bound);
-    DoubleList* list = f ? requireList(ListAt == 0 ? "a" : "b", bound[ListAt]) : nullptr;
+    DoubleList* list = f ? doubleList.argument(bound[ListAt], ListAt == 0 ? "a" : "b") : nullptr;
     double number;
     if (list == nullptr || !kv::toDouble(bound[1 - ListAt], number)) return nullptr;
     Py_ssize_t n = list->length;
@@ -172,11 +164,15 @@ inline PyObject* pyExecute_A_B(PyObject* object, PyObject* const* args, Py_ssize
 }
 
 inline PyMethodDef operationMethods[] = {
-    {"execute_A", kv::method<pyExecute_A>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_A_B", kv::method<pyExecute_A_B>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"_execute_A_B_Both", kv::method<pyExecute_A_B_Both>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"_execute_A_B_Left", kv::method<pyExecute_A_B_Left>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"_execute_A_B_Right", kv::method<pyExecute_A_B_Right>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_A", kv::method<pyExecute_A>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<executeASignature>},
+    {"execute_A_B", kv::method<pyExecute_A_B>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<executeABSignature>},
+    {"_execute_A_B_Both", kv::method<pyExecute_A_B_Both>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<bothSignature>},
+    {"_execute_A_B_Left", kv::method<pyExecute_A_B_Left>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<leftSignature>},
+    {"_execute_A_B_Right", kv::method<pyExecute_A_B_Right>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<rightSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 

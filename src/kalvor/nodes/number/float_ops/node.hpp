@@ -55,7 +55,7 @@ inline PyObject* pyGeneratesList(PyObject* node, PyObject*) {
     return result < 0 ? nullptr : PyBool_FromLong(result);
 }
 
-inline PyObject* create(PyObject* node, PyObject*) {
+inline PyObject* pyCreate(PyObject* node, PyObject*) {
     const InputSignature* signature = signatureOf(node);
     if (signature == nullptr) return nullptr;
     kv::Ref effect = kv::Ref::steal(PyObject_CallNoArgs(vectorization::effectClass.get()));
@@ -90,7 +90,7 @@ inline PyObject* create(PyObject* node, PyObject*) {
 }
 
 // The host's layout functions take their texts by keyword only.
-inline PyObject* draw(PyObject* node, PyObject* layout) {
+inline PyObject* pyDraw(PyObject* node, PyObject* layout) {
     kv::Ref prop = kv::Ref::steal(PyObject_GetAttr(layout, names::prop.get()));
     kv::Ref args = kv::Ref::steal(PyTuple_Pack(2, node, names::operation.get()));
     kv::Ref keywords = kv::Ref::steal(PyDict_New());
@@ -101,12 +101,12 @@ inline PyObject* draw(PyObject* node, PyObject* layout) {
     return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
-inline PyObject* drawLabel(PyObject* node, PyObject*) {
+inline PyObject* pyDrawLabel(PyObject* node, PyObject*) {
     kv::Ref operation = operationOf(node);
     return operation ? PyObject_GetAttr(operation.get(), names::label.get()) : nullptr;
 }
 
-inline PyObject* getUsedModules(PyObject*, PyObject*) { return Py_BuildValue("[s]", "math"); }
+inline PyObject* pyGetUsedModules(PyObject*, PyObject*) { return Py_BuildValue("[s]", "math"); }
 
 // A step holds the line to give next and, in list mode, the signature read before the first line.
 inline constexpr int kLinesPerSignature = 8;
@@ -142,14 +142,14 @@ inline PyObject* nextLine(PyObject* node, int& step) {
     }
 }
 
-inline PyObject* getExecutionCode(PyObject* node, PyObject*) { return kv::lazyLines(node, nextLine); }
+inline PyObject* pyGetExecutionCode(PyObject* node, PyObject*) { return kv::lazyLines(node, nextLine); }
 
 inline PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create>(), METH_NOARGS, nullptr},
-    {"draw", kv::method<draw>(), METH_O, nullptr},
-    {"drawLabel", kv::method<drawLabel>(), METH_NOARGS, nullptr},
-    {"getUsedModules", kv::method<getUsedModules>(), METH_NOARGS, nullptr},
-    {"getExecutionCode", kv::method<getExecutionCode>(), METH_NOARGS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"drawLabel", kv::method<pyDrawLabel>(), METH_NOARGS, nullptr},
+    {"getUsedModules", kv::method<pyGetUsedModules>(), METH_NOARGS, nullptr},
+    {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -162,7 +162,7 @@ inline bool createInput(PyObject* node, PyObject* part, PyObject* effect, PyObje
     return noted && PyList_Append(usedProperties, propertyName.get()) == 0;
 }
 
-inline PyObject* create(PyObject* node, PyObject*) {
+inline PyObject* pyCreate(PyObject* node, PyObject*) {
     kv::Ref effect = kv::Ref::steal(PyObject_CallNoArgs(vectorization::effectClass.get()));
     kv::Ref usedProperties = kv::Ref::steal(PyList_New(0));
     kv::Ref type = operationText(node, names::type);
@@ -201,7 +201,7 @@ inline bool callWithKeywords(PyObject* callable, PyObject* args,
     return static_cast<bool>(kv::Ref::steal(PyObject_Call(callable, args, options.get())));
 }
 
-inline PyObject* draw(PyObject* node, PyObject* layout) {
+inline PyObject* pyDraw(PyObject* node, PyObject* layout) {
     kv::Ref prop = attribute(layout, names::prop);
     kv::Ref propArgs = kv::Ref::steal(PyTuple_Pack(2, node, names::operation.get()));
     if (!callWithKeywords(prop.get(), propArgs.get(), {{names::text.get(), names::empty.get()}}))
@@ -209,7 +209,9 @@ inline PyObject* draw(PyObject* node, PyObject* layout) {
     return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
-inline PyObject* drawLabel(PyObject* node, PyObject*) { return operationText(node, names::label).release(); }
+inline PyObject* pyDrawLabel(PyObject* node, PyObject*) {
+    return operationText(node, names::label).release();
+}
 
 // ---- getExecutionCode
 
@@ -245,13 +247,13 @@ inline PyObject* nextLine(PyObject* node, int& step) {
     return text;
 }
 
-inline PyObject* getExecutionCode(PyObject* node, PyObject*) { return kv::lazyLines(node, nextLine); }
+inline PyObject* pyGetExecutionCode(PyObject* node, PyObject*) { return kv::lazyLines(node, nextLine); }
 
 inline PyMethodDef nodeMethods[] = {
-    {"create", kv::method<create>(), METH_NOARGS, nullptr},
-    {"draw", kv::method<draw>(), METH_O, nullptr},
-    {"drawLabel", kv::method<drawLabel>(), METH_NOARGS, nullptr},
-    {"getExecutionCode", kv::method<getExecutionCode>(), METH_NOARGS, nullptr},
+    {"create", kv::method<pyCreate>(), METH_NOARGS, nullptr},
+    {"draw", kv::method<pyDraw>(), METH_O, nullptr},
+    {"drawLabel", kv::method<pyDrawLabel>(), METH_NOARGS, nullptr},
+    {"getExecutionCode", kv::method<pyGetExecutionCode>(), METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -240,8 +240,10 @@ inline PyObject* pyExecute_vA_fB(PyObject* self, PyObject* const* args, Py_ssize
 
 inline PyMethodDef operationMethods[] = {
     {"execute_vA", kv::method<pyExecute_vA>(), METH_O, nullptr},
-    {"execute_vA_vB", kv::method<pyExecute_vA_vB>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"execute_vA_fB", kv::method<pyExecute_vA_fB>(), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"execute_vA_vB", kv::method<pyExecute_vA_vB>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<vAvBSignature>},
+    {"execute_vA_fB", kv::method<pyExecute_vA_fB>(), METH_FASTCALL | METH_KEYWORDS,
+     kv::methodDoc<vAfBSignature>},
     {nullptr, nullptr, 0, nullptr},
 };
 
