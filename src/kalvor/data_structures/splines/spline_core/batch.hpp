@@ -6,6 +6,7 @@
 // met, and which one passes on depends on how each was compiled (kit/select.hpp).
 #pragma once
 #include "kalvor/data_structures/splines/spline_core/parameters.hpp"
+#include "kalvor/data_structures/splines/spline_core/segments.hpp"
 #include "kalvor/data_structures/splines/spline_core/uniform_map.hpp"
 #include "kit/dispatch.hpp"
 #include "kit/select.hpp"
@@ -14,8 +15,6 @@
 
 namespace kalvor::spline_core {
 
-inline constexpr long kSampleBlock = 256;
-
 inline bool hasNaN(const Vector3& v) { return kv::isNaN(v.x) | kv::isNaN(v.y) | kv::isNaN(v.z); }
 
 inline kv::BitsOf<float> nonFiniteBits(const Vector3& v) {
@@ -23,8 +22,9 @@ inline kv::BitsOf<float> nonFiniteBits(const Vector3& v) {
 }
 
 // Kind: built from the spline, reads its buffers once (no Python code runs during the loop);
-// ready() is false where the kind's function must answer itself; kind(t, m, out) writes the points
-// at m plain parameters and returns the OR of their nonFiniteBits.
+// ready() is false where the kind's function must answer itself; kind(t, m, bounded, out) writes
+// the points at m plain parameters (bounded: each in [0, 1] or NaN) and returns the OR of their
+// nonFiniteBits.
 template <class Kind>
 struct SampleBlocks {
     SplineObject* self;
@@ -37,6 +37,20 @@ struct SampleBlocks {
     const float* table;
     long tableLength;
 
+    // uniformToPlain of each; bounded parameters through the vectorising lookup, the clamp to
+    // [0, 1] kept by selection.
+    void mapUniform(const float* given, long m, float* plain) const {
+        if (!parameters.bounded() || tableLength < 2) {
+            for (long j = 0; j < m; ++j) plain[j] = uniformToPlain(table, tableLength, given[j]);
+            return;
+        }
+        forSegments(given, m, true, tableLength, 0, [&](long j, const SegmentAt& s) {
+            const float f = s.factor;
+            const float value = table[s.i0] * (1.0f - f) + f * table[s.i1];
+            plain[j] = kv::select(value < 0.0f, 0.0f, kv::select(value > 1.0f, 1.0f, value));
+        });
+    }
+
     template <kv::VectorIsa I>
     void run() const {
         kv::OnIsa<I>::run([&] {
@@ -46,11 +60,11 @@ struct SampleBlocks {
                 for (long j = 0; j < m; ++j) given[j] = parameters[first + j];
                 const float* t = given;
                 if (uniform) {
-                    for (long j = 0; j < m; ++j) plain[j] = uniformToPlain(table, tableLength, given[j]);
+                    mapUniform(given, m, plain);
                     t = plain;
                 }
                 Vector3* out = output + first;
-                if (kind(t, m, out))
+                if (kind(t, m, uniform || parameters.bounded(), out))
                     for (long j = 0; j < m; ++j)
                         if (hasNaN(out[j])) evaluate(self, given[j], out + j);
             }

@@ -1,28 +1,15 @@
 // The point evaluations of LinearSpline and CubicSpline as loops over many parameters, for
 // BatchSampler (batch.hpp): the same single-precision chain as each kind's evaluate_LowLevel, its
-// segment lookup and index clamps included.
+// segment lookup and index clamps included (segments.hpp).
 #pragma once
 #include "kalvor/data_structures/splines/cubic_spline.hpp"
 #include "kalvor/data_structures/splines/linear_spline.hpp"
 #include "kalvor/data_structures/splines/spline_core/batch.hpp"
-#include "kalvor/utils/lists/segment.hpp"
+#include "kalvor/data_structures/splines/spline_core/segments.hpp"
 
 #include <algorithm>
 
 namespace kalvor::spline_core {
-
-// The segment's two points and the factor inside it, the indices kept inside the n points.
-struct SegmentAt {
-    long i0, i1;
-    float factor;
-
-    SegmentAt(long n, int cyclic, float parameter) {
-        long index[2];
-        lists::findSegment(n, cyclic, parameter, index, &factor);
-        i0 = std::clamp(index[0], 0L, n - 1);
-        i1 = std::clamp(index[1], 0L, n - 1);
-    }
-};
 
 // The vector module's mixVec3 rule: a·(1 − factor) + b·factor per component.
 class LinearPoints {
@@ -36,16 +23,15 @@ public:
 
     bool ready() const { return n_ >= 2; }
 
-    kv::BitsOf<float> operator()(const float* t, long m, Vector3* out) const {
+    kv::BitsOf<float> operator()(const float* t, long m, bool bounded, Vector3* out) const {
         kv::BitsOf<float> met = 0;
-        for (long j = 0; j < m; ++j) {
-            SegmentAt s(n_, cyclic_, t[j]);
+        forSegments(t, m, bounded, n_, cyclic_, [&](long j, const SegmentAt& s) {
             const Vector3 &a = data_[s.i0], &b = data_[s.i1];
             const float f = s.factor, g = 1.0f - f;
             const Vector3 r{a.x * g + b.x * f, a.y * g + b.y * f, a.z * g + b.z * f};
             out[j] = r;
             met |= nonFiniteBits(r);
-        }
+        });
         return met;
     }
 
@@ -71,10 +57,9 @@ public:
 
     bool ready() const { return ready_; }
 
-    kv::BitsOf<float> operator()(const float* t, long m, Vector3* out) const {
+    kv::BitsOf<float> operator()(const float* t, long m, bool bounded, Vector3* out) const {
         kv::BitsOf<float> met = 0;
-        for (long j = 0; j < m; ++j) {
-            SegmentAt s(n_, cyclic_, t[j]);
+        forSegments(t, m, bounded, n_, cyclic_, [&](long j, const SegmentAt& s) {
             const Vector3 &p0 = points_[s.i0], &p1 = right_[s.i0], &p2 = left_[s.i1], &p3 = points_[s.i1];
             const float u = s.factor, u2 = u * u, u3 = u2 * u;
             const float mu1 = 1.0f - u, mu2 = mu1 * mu1, mu3 = mu2 * mu1;
@@ -85,7 +70,7 @@ public:
                             p0.z * mu3 + p1.z * w1 + p2.z * w2 + p3.z * u3};
             out[j] = r;
             met |= nonFiniteBits(r);
-        }
+        });
         return met;
     }
 

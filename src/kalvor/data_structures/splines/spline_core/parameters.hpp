@@ -20,6 +20,9 @@ public:
         step_ = (end - start) / static_cast<float>(wholeLoop ? amount : amount - 1);
     }
 
+    // Each in [0, 1] or NaN: all but a single sample's.
+    bool bounded() const { return !single_; }
+
     float operator[](long i) const {
         if (single_) return start_;
         float t = start_ + static_cast<float>(i) * step_;
