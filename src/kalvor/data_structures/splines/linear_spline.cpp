@@ -4,6 +4,7 @@
 
 #include "kalvor/data_structures/splines/spline_core/arguments.hpp"
 #include "kalvor/data_structures/splines/spline_core/dispatch.hpp"
+#include "kalvor/data_structures/splines/spline_core/kind_points.hpp"
 #include "kalvor/math/geometry.hpp"
 #include "kalvor/math/list_math.hpp"
 #include "kalvor/math/vector.hpp"
@@ -455,6 +456,7 @@ bool bindSiblings() {
 bool startUp(PyObject* module) {
     if (!names.make() || !bindSiblings()) return false;
     fillTable(linearSplineTable, *bound.splineTable);
+    spline_core::BatchSampler<spline_core::LinearPoints>::install(linearSplineTable, *bound.splineTable);
     linearSplineType.tp_base = bound.splineType;
     linearSplineType.tp_new = kv::slot<construct>();
     linearSplineType.tp_doc = kv::classDoc<constructorSignature>;
