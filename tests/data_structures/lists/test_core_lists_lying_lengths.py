@@ -63,6 +63,27 @@ def test_a_lying_len_gives_the_items_really_yielded(name, kind, length):
     assert plain(call(listClass.fromValues(start), lying(length, items))) == expected
 
 
+def hinting(hint, items):
+    """An iterable without len() whose __length_hint__ answers `hint`."""
+
+    class Hinter:
+        def __length_hint__(self):
+            return hint
+
+        def __iter__(self):
+            return iter(items)
+
+    return Hinter()
+
+
+@pytest.mark.parametrize("hint", [HUGE, LARGE, NEGATIVE, UNFIT])
+@pytest.mark.parametrize("name", ["extend", "+=", "fromValues"])
+def test_a_lying_length_hint_is_not_consulted(name, hint):
+    call = ITERATING[name]
+    expected = plain(call(FloatList.fromValues([1.0]), (0.5, 1.5)))
+    assert plain(call(FloatList.fromValues([1.0]), hinting(hint, (0.5, 1.5)))) == expected
+
+
 def cause(error):
     """The error a call really ended in: the operators report theirs as the context of a message-less
     NotImplementedError."""
@@ -194,3 +215,34 @@ def test_lying_lengths_under_a_limited_address_space(limited, name, length):
         """)
     assert result.returncode == 0, result.stderr
     assert result.stdout.split("\n")[:2] == [LIMITED_OUTCOMES[name], "small"]
+
+
+# A claim beyond memory of a value that really has the items is taken as an endless value is: read
+# until the room for them cannot be had. A small address space makes that soon.
+@pytest.mark.parametrize("name", list(LIMITED_OUTCOMES))
+def test_a_true_claim_beyond_memory_ends_in_memory_error(limited, name):
+    result = limited(f"""
+        import sys
+        sys.path[:0] = {[HERE, os.path.dirname(os.path.dirname(HERE))]!r}
+        from test_core_lists_lying_lengths import ITERATING, assignSlice, plain
+        from kalvor.data_structures.lists.core_lists import FloatList
+
+        class Endless:
+            def __len__(self):
+                return 2 ** 62
+
+            def __getitem__(self, i):
+                return 1.0
+
+            def __iter__(self):
+                while True:
+                    yield 1.0
+
+        l = FloatList.fromValues([1.0, 2.0])
+        try:
+            ITERATING.get({name!r}, assignSlice)(l, Endless())
+        except (MemoryError, NotImplementedError) as error:
+            print(type(error.__context__ or error).__name__, plain(l))
+        """, gib=1)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split("\n")[0] == "MemoryError [1.0, 2.0]"
