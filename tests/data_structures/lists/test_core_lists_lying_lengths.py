@@ -63,25 +63,12 @@ def test_a_lying_len_gives_the_items_really_yielded(name, kind, length):
     assert plain(call(listClass.fromValues(start), lying(length, items))) == expected
 
 
-def hinting(hint, items):
-    """An iterable without len() whose __length_hint__ answers `hint`."""
-
-    class Hinter:
-        def __length_hint__(self):
-            return hint
-
-        def __iter__(self):
-            return iter(items)
-
-    return Hinter()
-
-
 @pytest.mark.parametrize("hint", [HUGE, LARGE, NEGATIVE, UNFIT])
 @pytest.mark.parametrize("name", ["extend", "+=", "fromValues"])
 def test_a_lying_length_hint_is_not_consulted(name, hint):
     call = ITERATING[name]
     expected = plain(call(FloatList.fromValues([1.0]), (0.5, 1.5)))
-    assert plain(call(FloatList.fromValues([1.0]), hinting(hint, (0.5, 1.5)))) == expected
+    assert plain(call(FloatList.fromValues([1.0]), liars.hinting(hint, (0.5, 1.5)))) == expected
 
 
 def cause(error):
