@@ -40,10 +40,7 @@ inline kv::Constant lower{kv::intern<"lower">};
 inline kv::Constant input{kv::intern<"input">};
 inline kv::Constant output{kv::intern<"output">};
 inline kv::Constant newSocketEffect{kv::intern<"newSocketEffect">};
-inline kv::Constant prop{kv::intern<"prop">};
-inline kv::Constant text{kv::intern<"text">};
 inline kv::Constant separator{kv::intern<"_">};
-inline kv::Constant empty{kv::intern<"">};
 inline kv::Constant floatList{kv::intern<"Float List">};
 inline kv::Constant vectorList{kv::intern<"Vector List">};
 }  // namespace names
@@ -191,19 +188,8 @@ inline PyObject* pyCreate(PyObject* node, PyObject*) {
 
 // ---- draw, drawLabel
 
-inline bool callWithKeywords(PyObject* callable, PyObject* args, std::initializer_list<std::pair<PyObject*, PyObject*>> keywords) {
-    kv::Ref options = kv::Ref::steal(PyDict_New());
-    if (!callable || !args || !options) return false;
-    for (const auto& [key, value] : keywords)
-        if (value == nullptr || PyDict_SetItem(options.get(), key, value) < 0) return false;
-    return static_cast<bool>(kv::Ref::steal(PyObject_Call(callable, args, options.get())));
-}
-
 inline PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref prop = attribute(layout, names::prop);
-    kv::Ref propArgs = kv::Ref::steal(PyTuple_Pack(2, node, names::operation.get()));
-    if (!callWithKeywords(prop.get(), propArgs.get(), {{names::text.get(), names::empty.get()}}))
-        return nullptr;
+    if (!kv::drawProperty(layout, node, names::operation.get(), {{"text", ""}})) return nullptr;
     return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
