@@ -15,3 +15,16 @@ def lying(length, items=(1, 2, 3)):
             return items[i]
 
     return Liar()
+
+
+def hinting(hint, items=(1, 2, 3)):
+    """An iterable without len() whose __length_hint__ answers `hint`."""
+
+    class Hinter:
+        def __length_hint__(self):
+            return hint
+
+        def __iter__(self):
+            return iter(items)
+
+    return Hinter()

@@ -2,6 +2,7 @@
 // overridable ones (override look-up on), as the mesh generators and other siblings make them.
 #include "kalvor/data_structures/splines/cubic_spline.hpp"
 #include "kalvor/data_structures/splines/linear_spline.hpp"
+#include "kalvor/data_structures/splines/spline_core/kind_points.hpp"
 #include "kvtest.hpp"
 
 #include <algorithm>
@@ -141,17 +142,69 @@ PyObject* intoNewList(long amount, Fill fill) {
     return out.release();
 }
 
+// (spline, evaluation, amount, start, end), as the sampling faces take them.
+struct Sampling {
+    SplineObject* s = nullptr;
+    spline_core::SplineEvaluationFunction* function = nullptr;
+    long amount = 0;
+    float start = 0.0f, end = 0.0f;
+
+    bool parse(PyObject* const* args, Py_ssize_t nargs, const char* usage) {
+        if (!arity(nargs, 5, usage)) return false;
+        s = spline(args[0]);
+        function = s ? evaluationFunction(s->table, args[1]) : nullptr;
+        return function != nullptr && samplingArguments(args + 2, amount, start, end);
+    }
+
+    PyObject* through(const SplineTable* table) const {
+        return intoNewList(amount, [&](Vector3* output) {
+            table->sampleEvaluationFunction_LowLevel(s, function, amount, start, end, output);
+        });
+    }
+};
+
 // sampleLowLevel(spline, evaluation, amount, start, end): sampleEvaluationFunction_LowLevel.
 PyObject* sampleLowLevelCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    if (!arity(nargs, 5, "sampleLowLevel(spline, evaluation, amount, start, end)")) return nullptr;
-    SplineObject* s = spline(args[0]);
-    auto* function = s ? evaluationFunction(s->table, args[1]) : nullptr;
-    long amount;
-    float start, end;
-    if (function == nullptr || !samplingArguments(args + 2, amount, start, end)) return nullptr;
-    return intoNewList(amount, [&](Vector3* output) {
-        s->table->sampleEvaluationFunction_LowLevel(s, function, amount, start, end, output);
-    });
+    Sampling c;
+    if (!c.parse(args, nargs, "sampleLowLevel(spline, evaluation, amount, start, end)")) return nullptr;
+    return c.through(c.s->table);
+}
+
+// sampleEachLowLevel(spline, evaluation, amount, start, end): Spline's own
+// sampleEvaluationFunction_LowLevel, one evaluation call per sample, whatever the kind's table holds.
+PyObject* sampleEachLowLevelCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    Sampling c;
+    if (!c.parse(args, nargs, "sampleEachLowLevel(spline, evaluation, amount, start, end)")) return nullptr;
+    return c.through(splineTable);
+}
+
+// sampleOnIsas(spline, evaluation, amount, start, end): the kind's written-out sampling loop in
+// each instruction set this processor runs ("evaluate" or "uniform"), a list each; None where the
+// loop leaves the spline to its function.
+PyObject* sampleOnIsasCall(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    Sampling c;
+    if (!c.parse(args, nargs, "sampleOnIsas(spline, evaluation, amount, start, end)")) return nullptr;
+    auto [s, function, amount, start, end] = c;
+    const bool uniform = function == s->table->evaluateUniform_LowLevel;
+    if (!uniform && function != s->table->evaluate_LowLevel)
+        return kv::raise(PyExc_ValueError, "only point evaluations have loops");
+    const bool isCubic = PyObject_TypeCheck(args[0], cubicType);
+    kv::Ref runs = kv::Ref::steal(PyList_New(0));
+    if (!runs) return nullptr;
+    for (int level = 0; level <= static_cast<int>(kv::processorIsa()); ++level) {
+        bool ran = true;
+        kv::Ref run = kv::Ref::steal(intoNewList(amount, [&](Vector3* output) {
+            auto isa = static_cast<kv::VectorIsa>(level);
+            ran = isCubic ? spline_core::sampleInBlocks<spline_core::CubicPoints>(isa, s, function, uniform, amount,
+                                                                                  start, end, output)
+                          : spline_core::sampleInBlocks<spline_core::LinearPoints>(isa, s, function, uniform,
+                                                                                   amount, start, end, output);
+        }));
+        if (!run) return nullptr;
+        if (!ran) return kv::newNone();
+        if (PyList_Append(runs.get(), run.get()) < 0) return nullptr;
+    }
+    return PyList_AsTuple(runs.get());
 }
 
 // samplesLowLevel(spline, uniform, amount, start, end): getSamples_LowLevel or
@@ -344,6 +397,8 @@ PyMethodDef methods[] = {
     {"linearCopy", kv::method<copyLinearCall>(), METH_O, nullptr},
     {"splineEvaluateLowLevel", kv::method<evaluateCall>(), METH_FASTCALL, nullptr},
     {"splineSampleLowLevel", kv::method<sampleLowLevelCall>(), METH_FASTCALL, nullptr},
+    {"splineSampleEachLowLevel", kv::method<sampleEachLowLevelCall>(), METH_FASTCALL, nullptr},
+    {"splineSampleOnIsas", kv::method<sampleOnIsasCall>(), METH_FASTCALL, nullptr},
     {"splineSamplesLowLevel", kv::method<samplesLowLevelCall>(), METH_FASTCALL, nullptr},
     {"splineSample", kv::method<sampleCall>(), METH_FASTCALL, nullptr},
     {"splineEvaluateFunction", kv::method<evaluateFunctionCall>(), METH_FASTCALL, nullptr},

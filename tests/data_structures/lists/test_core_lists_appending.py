@@ -332,13 +332,9 @@ class TestAddition:
         assert raised.value.__context__ is not None
         assert values(lst) == [1.0]
 
-    def test_sizes_that_cannot_add_up(self):
-        class Huge(Sized):
-            pass
-
-        with pytest.raises(NotImplementedError) as raised:
-            FloatList() + Huge([], reported=2**62) + Huge([], reported=2**62)
-        assert isinstance(raised.value.__context__, MemoryError)
+    def test_sizes_that_cannot_add_up_give_the_items_of_both(self):
+        lst = filled(FloatList, [1]) + Sized([2.0], reported=2**62) + Sized([3.0], reported=2**63 - 1)
+        assert values(lst) == [1.0, 2.0, 3.0]
 
 
 class TestInPlaceAddition:

@@ -167,19 +167,6 @@ class TestValuesThatMisbehave:
             lst[0:1] = Lying([7, 8])
         assert list(lst) == BASE
 
-    def test_a_len_beyond_memory(self):
-        class Huge:
-            def __len__(self):
-                return 2**62
-
-            def __getitem__(self, i):
-                return 1.0
-
-        lst = base()
-        with pytest.raises(MemoryError):
-            lst[0:0] = Huge()
-        assert list(lst) == BASE
-
     def test_a_mapping_gives_its_values_under_int_keys(self):
         lst = base()
         lst[0:2] = {0: 7, 1: 8}

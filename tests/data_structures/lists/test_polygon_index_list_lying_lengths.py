@@ -8,7 +8,7 @@ import pytest
 
 from kalvor.data_structures.lists.polygon_index_list import PolygonIndexList
 
-from liars import lying
+from liars import hinting as hintingAny, lying
 from polygontools import A, B, C, layout, make
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -16,16 +16,7 @@ HUGE, LARGE, NEGATIVE, UNFIT = 2 ** 62, 2 ** 31 - 1, -1, 2 ** 64
 
 
 def hinting(hint, items=(A, B)):
-    """An iterable of polygons without len() whose __length_hint__ answers `hint`."""
-
-    class Hinter:
-        def __length_hint__(self):
-            return hint
-
-        def __iter__(self):
-            return iter(items)
-
-    return Hinter()
+    return hintingAny(hint, items)
 
 
 OPERATIONS = {
@@ -95,7 +86,7 @@ def test_lying_lengths_under_a_limited_address_space(limited, name, length):
         import sys
         sys.path[:0] = {[HERE, os.path.dirname(os.path.dirname(HERE))]!r}
         from polygontools import A, B, C, layout, make
-        from liars import lying
+        from liars import hinting as hintingAny, lying
         from test_polygon_index_list_lying_lengths import OPERATIONS
         l = make(A, B, C)
         before = layout(l)

@@ -9,6 +9,7 @@
 #include "kalvor/data_structures/splines/cubic_spline/smooth.hpp"
 #include "kalvor/data_structures/splines/cubic_spline/state.hpp"
 #include "kalvor/data_structures/splines/cubic_spline/trimming.hpp"
+#include "kalvor/data_structures/splines/spline_core/kind_points.hpp"
 
 namespace kalvor::cubic_spline {
 namespace {
@@ -88,6 +89,7 @@ bool runBody(PyObject* module) {
 bool startUp(PyObject* module) {
     if (!names.make() || !bindSiblings()) return false;
     fillTable(cubicSplineTable, *bound.splineTable);
+    spline_core::BatchSampler<spline_core::CubicPoints>::install(cubicSplineTable, *bound.splineTable);
     cubicSplineType.tp_base = bound.splineType;
     cubicSplineType.tp_new = kv::slot<construct>();
     cubicSplineType.tp_doc = kv::classDoc<constructorSignature>;

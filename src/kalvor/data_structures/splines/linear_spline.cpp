@@ -8,6 +8,7 @@
 #include "kalvor/data_structures/splines/linear_spline/operations.hpp"
 #include "kalvor/data_structures/splines/linear_spline/projection.hpp"
 #include "kalvor/data_structures/splines/linear_spline/trimming.hpp"
+#include "kalvor/data_structures/splines/spline_core/kind_points.hpp"
 
 namespace kalvor::linear_spline {
 namespace {
@@ -67,6 +68,7 @@ bool bindSiblings() {
 bool startUp(PyObject* module) {
     if (!names.make() || !bindSiblings()) return false;
     fillTable(linearSplineTable, *bound.splineTable);
+    spline_core::BatchSampler<spline_core::LinearPoints>::install(linearSplineTable, *bound.splineTable);
     linearSplineType.tp_base = bound.splineType;
     linearSplineType.tp_new = kv::slot<construct>();
     linearSplineType.tp_doc = kv::classDoc<constructorSignature>;

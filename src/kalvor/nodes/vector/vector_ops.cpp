@@ -10,8 +10,7 @@ bool makeNames() {
     return kv::makeConstants({&names::operation, &names::inputs, &names::outputs, &names::dataType,
                               &names::type, &names::label, &names::expression,
                               &names::lower, &names::input, &names::output, &names::newSocketEffect,
-                              &names::prop, &names::text, &names::separator,
-                              &names::empty, &names::floatList, &names::vectorList});
+                              &names::separator, &names::floatList, &names::vectorList});
 }
 
 bool publishOperation(PyObject* module) {

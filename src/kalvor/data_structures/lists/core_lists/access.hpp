@@ -177,7 +177,7 @@ public:
     using List = ListOf<C>;
 
     // A list of the class gives its elements as they are and its own length; anything else is
-    // len() items converted one by one.
+    // len() items converted one by one, the room for them growing as they arrive.
     bool take(List* target, PyObject* values) {
         if (isList<C>(values)) {
             List* source = asList<C>(values);
@@ -187,15 +187,16 @@ public:
                 elements_ = source->data;
                 return true;
             }
-            if (!allocate()) return false;
+            if (!allocate(count_)) return false;
             std::memcpy(owned_.get(), source->data, static_cast<std::size_t>(count_) * sizeof(E));
             return true;
         }
         count_ = PyObject_Length(values);
-        if (count_ < 0 || !allocate()) return false;
+        if (count_ < 0 || !allocate(reservableCount(values, count_))) return false;
         for (Py_ssize_t i = 0; i < count_; ++i) {
             kv::Ref item = itemOf(values, i);
-            if (!item || !C::Conversion::from(item.get(), owned_.get() + i)) return false;
+            if (!item || (i == room_ && !enlarge()) || !C::Conversion::from(item.get(), owned_.get() + i))
+                return false;
         }
         return true;
     }
@@ -205,12 +206,28 @@ public:
     bool sameClass() const { return sameClass_; }
 
 private:
-    bool allocate() {
-        owned_.reset(allocateElements<E>(count_));
+    bool allocate(Py_ssize_t room) {
+        owned_.reset(allocateElements<E>(room));
         elements_ = owned_.get();
+        room_ = room;
         if (owned_) return true;
         PyErr_NoMemory();
         return false;
+    }
+
+    // Twice the room, never beyond the claimed count: only items that arrived earn more of it.
+    bool enlarge() {
+        const Py_ssize_t room = room_ > count_ / 2 ? count_ : 2 * room_;
+        E* grown = reallocateElements(owned_.get(), room);
+        if (grown == nullptr) {
+            PyErr_NoMemory();
+            return false;
+        }
+        owned_.release();
+        owned_.reset(grown);
+        elements_ = grown;
+        room_ = room;
+        return true;
     }
 
     // values[i]; list and tuple items directly. The count came from len(), which a subclass may
@@ -232,6 +249,7 @@ private:
     OwnedElements<E> owned_;
     const E* elements_ = nullptr;
     Py_ssize_t count_ = 0;
+    Py_ssize_t room_ = 0;
     bool sameClass_ = false;
 };
 

@@ -8,6 +8,7 @@
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/storage.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace kalvor::core_lists {
@@ -29,11 +30,40 @@ struct Growth {
         return checkedAdd(position, 1, needed) && requestRoom(self, needed);
     }
 
-    static bool appendConverted(List* self, PyObject* value) {
+    // Room for exactly `capacity` elements, kept when there is as much already: the steps by which
+    // a claimed count gets room as its items arrive.
+    static bool reserveExactly(List* self, Py_ssize_t capacity) {
+        if (self->capacity >= capacity) return true;
+        if (self->exports > 0) return raiseExported(), false;
+        E* grown = reallocateElements(self->data, capacity);
+        if (grown == nullptr) return PyErr_NoMemory(), false;  // the old buffer and its elements stay
+        self->data = grown;
+        self->capacity = capacity;
+        return true;
+    }
+
+    // Room for a store at the list's end while values that claim to reach `claimed` elements from
+    // `start` arrive: twice what came so far, a cheap part at least, never beyond the claim; past
+    // the claim, as append grows.
+    static bool roomWithin(List* self, Py_ssize_t start, Py_ssize_t claimed) {
+        const Py_ssize_t position = self->length;
+        if (position < self->capacity) return true;
+        if (position >= claimed) return roomAt(self, position);
+        Py_ssize_t wanted;
+        if (__builtin_add_overflow(position, std::max(position - start, kv::kCheapReservation), &wanted))
+            wanted = claimed;
+        return reserveExactly(self, std::min(wanted, claimed));
+    }
+
+    static bool storeConverted(List* self, PyObject* value, Py_ssize_t start, Py_ssize_t claimed) {
         E element;
-        if (!C::Conversion::from(value, &element) || !roomAt(self, self->length)) return false;
+        if (!C::Conversion::from(value, &element) || !roomWithin(self, start, claimed)) return false;
         self->data[self->length++] = element;
         return true;
+    }
+
+    static bool appendConverted(List* self, PyObject* value) {
+        return storeConverted(self, value, self->length, self->length);
     }
 
     // The error marker, with the list cut back to `start`. Python code run meanwhile that left the
@@ -78,19 +108,30 @@ struct Growth {
         return kv::newNone();
     }
 
-    // One growth for the count len() reports; the values the iteration really produces are stored,
-    // those beyond the reported count growing the list as appends would.
+    // The values the iteration really produces are stored, those beyond the count len() claims
+    // growing the list as appends would. A count that may be reserved gets its one growth up front;
+    // any other claim gets room as its values arrive and, once it proved true, the room that growth
+    // would have left.
     static PyObject* extendSized(List* self, PyObject* values) {
-        Py_ssize_t n = PyObject_Length(values);
+        const Py_ssize_t n = PyObject_Length(values);
         if (n < 0) return nullptr;
-        Py_ssize_t total;
-        if (!checkedAdd(self->length, n, total) || !requestRoom(self, total)) return nullptr;
+        const Py_ssize_t start = self->length;
+        const bool reservable = reservableCount(values, n) == n;
+        Py_ssize_t total, upFront;
+        if (reservable) {
+            if (!checkedAdd(start, n, total) || !requestRoom(self, total)) return nullptr;
+        } else {
+            if (__builtin_add_overflow(start, n, &total)) total = PY_SSIZE_T_MAX;  // no list gets there
+            if (!checkedAdd(start, kv::kCheapReservation, upFront) || !reserveExactly(self, upFront))
+                return nullptr;
+        }
         kv::Ref iterator = kv::Ref::steal(PyObject_GetIter(values));
         if (!iterator) return nullptr;
-        const Py_ssize_t start = self->length;
         while (kv::Ref item = kv::Ref::steal(PyIter_Next(iterator.get())))
-            if (!appendConverted(self, item.get())) return dropAppended(self, start);
+            if (!storeConverted(self, item.get(), start, total)) return dropAppended(self, start);
         if (PyErr_Occurred()) return dropAppended(self, start);
+        if (!reservable && self->length == total && !requestRoom(self, total))
+            return dropAppended(self, start);
         return kv::newNone();
     }
 
@@ -127,22 +168,40 @@ struct Growth {
     // The operators never answer NotImplemented: a failure is NotImplementedError with the cause as
     // its context, so the other operand's addition is not tried after it.
 
-    // A new list of the class itself, sized for both operands, then extended by a and by b.
+    // What extend(values) adds, as far as it is known without trusting len(): the count that a list
+    // of the class, a Python list or a tuple holds, else what may be reserved of the claim.
+    static Py_ssize_t countUpFront(PyObject* values, Py_ssize_t claimed) {
+        if (isList<C>(values)) return asList<C>(values)->length;
+        if (PyList_Check(values)) return PyList_GET_SIZE(values);
+        if (PyTuple_Check(values)) return PyTuple_GET_SIZE(values);
+        return reservableCount(values, claimed);
+    }
+
+    // A new list of the class itself with room for what is known of both operands, then extended by
+    // a and by b. When their claimed lengths prove true, it ends with the room that sizing it for
+    // both claims would have left.
     static PyObject* concatenate(PyObject* a, PyObject* b) {
-        Py_ssize_t lengthA = PyObject_Length(a);
-        if (lengthA < 0) return nullptr;
-        Py_ssize_t lengthB = PyObject_Length(b);
-        if (lengthB < 0) return nullptr;
-        Py_ssize_t total;
-        if (!checkedAdd(lengthA, lengthB, total)) return nullptr;
-        kv::Ref capacity = kv::Ref::steal(PyLong_FromSsize_t(total));
+        Py_ssize_t claimed = 0, upFront = 0;
+        bool claimFits = true;
+        for (PyObject* operand : {a, b}) {
+            const Py_ssize_t n = PyObject_Length(operand);
+            if (n < 0) return nullptr;
+            if (!checkedAdd(upFront, countUpFront(operand, n), upFront)) return nullptr;
+            claimFits = claimFits && !__builtin_add_overflow(claimed, n, &claimed);
+        }
+        kv::Ref capacity = kv::Ref::steal(PyLong_FromSsize_t(upFront));
         if (!capacity) return nullptr;
         PyObject* arguments[] = {capacity.get()};
         kv::Ref created = kv::Ref::steal(
             PyObject_Vectorcall(kv::asObject(typeOf<C>()), arguments, 0, capacityKeyword.get()));
         if (!created) return nullptr;
+        List* list = asList<C>(created.get());
         for (PyObject* operand : {a, b})
-            if (!succeeded(table().extend(asList<C>(created.get()), operand, false))) return nullptr;
+            if (!succeeded(table().extend(list, operand, false))) return nullptr;
+        Py_ssize_t room;
+        if (claimFits && upFront != claimed && list->length == claimed && grownCapacity(claimed, room) &&
+            !reserveExactly(list, room))
+            return nullptr;
         return created.release();
     }
 

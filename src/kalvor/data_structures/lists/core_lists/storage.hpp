@@ -4,6 +4,7 @@
 #pragma once
 #include "kalvor/data_structures/lists/core_lists/classes.hpp"
 #include "kit/buffer.hpp"
+#include "kit/claimed.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,6 +49,14 @@ inline bool checkedAdd(Py_ssize_t a, Py_ssize_t b, Py_ssize_t& sum) {
         return false;
     }
     return true;
+}
+
+// Of a count that len() claims, what may be reserved before the items arrive. A claim may lie, so
+// only a cheap part of it; a count the interpreter computes itself (an exact list's, tuple's or
+// range's) whole.
+inline Py_ssize_t reservableCount(PyObject* values, Py_ssize_t claimed) {
+    if (PyList_CheckExact(values) || PyTuple_CheckExact(values) || PyRange_Check(values)) return claimed;
+    return std::min(claimed, kv::kCheapReservation);
 }
 
 // What growth for minCapacity elements gives, or false when it is no count.

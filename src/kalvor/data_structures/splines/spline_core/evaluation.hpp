@@ -3,6 +3,7 @@
 #pragma once
 #include "kalvor/data_structures/splines/spline_core/arguments.hpp"
 #include "kalvor/data_structures/splines/spline_core/dispatch.hpp"
+#include "kalvor/data_structures/splines/spline_core/parameters.hpp"
 #include "kalvor/data_structures/splines/spline_core/state.hpp"
 
 #include <algorithm>
@@ -51,22 +52,13 @@ inline PyObject* evaluateEvaluationFunction(SplineObject* self, SplineEvaluation
     return bound.toPyVector3(&result);
 }
 
-// Single precision throughout, as native callers reproduce it. A closed spline sampled over its
-// whole range leaves out the end, which is its start again.
+// Single precision throughout, as native callers reproduce it; the kinds' written-out loops
+// (batch.hpp) replace this where the evaluation is their own.
 inline void sampleEvaluationFunction_LowLevel(SplineObject* self, SplineEvaluationFunction* evaluate,
                                               long amount, float start, float end, Vector3* output) {
-    if (amount == 1) return evaluate(self, (start + end) * 0.5f, output);
     if (amount <= 0) return;
-    bool wholeLoop = self->cyclic && start == 0.0f && end == 1.0f;
-    float step = (end - start) / static_cast<float>(wholeLoop ? amount : amount - 1);
-    for (long i = 0; i < amount; ++i) {
-        float t = start + static_cast<float>(i) * step;
-        if (t > 1.0f)
-            t = 1.0f;
-        else if (t < 0.0f)
-            t = 0.0f;
-        evaluate(self, t, output + i);
-    }
+    SampleParameters parameters(self, amount, start, end);
+    for (long i = 0; i < amount; ++i) evaluate(self, parameters[i], output + i);
 }
 
 inline Vector3DList* sampleEvaluationFunction(SplineObject* self, SplineEvaluationFunction* evaluate,

@@ -5,6 +5,7 @@
 #include "kalvor/data_structures/splines/spline_core/arguments.hpp"
 #include "kalvor/data_structures/splines/spline_core/dispatch.hpp"
 #include "kalvor/data_structures/splines/spline_core/state.hpp"
+#include "kalvor/data_structures/splines/spline_core/uniform_map.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -18,18 +19,9 @@ inline PyObject* checkUniformConverter(SplineObject* self) {
     return kv::newNone();
 }
 
-// The table is read as an open sequence. A table from a Python override may be short or hold
-// anything, so the lookup stays inside it and the result inside [0, 1].
 inline float toUniformParameter_LowLevel(SplineObject* self, float t) {
     FloatList* table = self->uniformParameters;
-    if (table == nullptr || table->length < 2) return 0.0f;
-    long n = table->length, index[2];
-    float f;
-    bound.findListSegment_LowLevel(n, 0, t, index, &f);
-    float lower = table->data[std::clamp(index[0], 0L, n - 1)];
-    float upper = table->data[std::clamp(index[1], 0L, n - 1)];
-    float plain = lower * (1.0f - f) + f * upper;
-    return plain < 0.0f ? 0.0f : (plain > 1.0f ? 1.0f : plain);
+    return table == nullptr ? 0.0f : uniformToPlain(table->data, table->length, t);
 }
 
 inline PyObject* toUniformParameterBody(SplineObject* self, float t) {

@@ -89,17 +89,11 @@ inline PyObject* pyCreate(PyObject* node, PyObject*) {
     return PyObject_CallMethodObjArgs(node, names::newSocketEffect.get(), effect.get(), nullptr);
 }
 
-// The host's layout functions take their texts by keyword only.
 inline PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref prop = kv::Ref::steal(PyObject_GetAttr(layout, names::prop.get()));
-    kv::Ref args = kv::Ref::steal(PyTuple_Pack(2, node, names::operation.get()));
-    kv::Ref keywords = kv::Ref::steal(PyDict_New());
-    if (!prop || !args || !keywords ||
-        PyDict_SetItem(keywords.get(), names::text.get(), names::empty.get()) < 0)
-        return nullptr;
-    if (!kv::Ref::steal(PyObject_Call(prop.get(), args.get(), keywords.get()))) return nullptr;
+    if (!kv::drawProperty(layout, node, names::operation.get(), {{"text", ""}})) return nullptr;
     return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
+
 
 inline PyObject* pyDrawLabel(PyObject* node, PyObject*) {
     kv::Ref operation = operationOf(node);

@@ -28,10 +28,7 @@ inline kv::Constant inputs{kv::intern<"inputs">};
 inline kv::Constant outputs{kv::intern<"outputs">};
 inline kv::Constant dataType{kv::intern<"dataType">};
 inline kv::Constant floatList{kv::intern<"Float List">};
-inline kv::Constant empty{kv::intern<"">};
-inline kv::Constant prop{kv::intern<"prop">};
 inline kv::Constant label{kv::intern<"label">};
-inline kv::Constant text{kv::intern<"text">};
 inline kv::Constant input{kv::intern<"input">};
 inline kv::Constant output{kv::intern<"output">};
 inline kv::Constant newSocketEffect{kv::intern<"newSocketEffect">};
@@ -42,8 +39,7 @@ inline kv::Constant right{kv::intern<"_execute_A_B_Right">};
 
 inline bool makeConstants() {
     return kv::makeConstants({&orderedDict, &vectorization::effectClass, &names::operation, &names::inputs,
-                              &names::outputs, &names::dataType, &names::floatList,
-                              &names::empty, &names::prop, &names::label, &names::text,
+                              &names::outputs, &names::dataType, &names::floatList, &names::label,
                               &names::input, &names::output, &names::newSocketEffect,
                               &names::both, &names::left, &names::right});
 }

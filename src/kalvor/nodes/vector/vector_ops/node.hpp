@@ -40,10 +40,7 @@ inline kv::Constant lower{kv::intern<"lower">};
 inline kv::Constant input{kv::intern<"input">};
 inline kv::Constant output{kv::intern<"output">};
 inline kv::Constant newSocketEffect{kv::intern<"newSocketEffect">};
-inline kv::Constant prop{kv::intern<"prop">};
-inline kv::Constant text{kv::intern<"text">};
 inline kv::Constant separator{kv::intern<"_">};
-inline kv::Constant empty{kv::intern<"">};
 inline kv::Constant floatList{kv::intern<"Float List">};
 inline kv::Constant vectorList{kv::intern<"Vector List">};
 }  // namespace names
@@ -147,8 +144,7 @@ inline bool createInput(PyObject* node, PyObject* part, PyObject* effect, PyObje
     if (!propertyName || !identifier) return false;
     kv::Ref selector = kv::Ref::steal(PyObject_GetAttr(node, propertyName.get()));
     const char* nameText = PyUnicode_AsUTF8(name.get());
-    const char* identifierText =
-        PyUnicode_Check(identifier.get()) ? PyUnicode_AsUTF8(identifier.get()) : nullptr;
+    const char* identifierText = PyUnicode_Check(identifier.get()) ? PyUnicode_AsUTF8(identifier.get()) : nullptr;
     if (!selector || nameText == nullptr || identifierText == nullptr) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "operand identifier is not a str");
         return false;
@@ -192,20 +188,8 @@ inline PyObject* pyCreate(PyObject* node, PyObject*) {
 
 // ---- draw, drawLabel
 
-inline bool callWithKeywords(PyObject* callable, PyObject* args,
-                             std::initializer_list<std::pair<PyObject*, PyObject*>> keywords) {
-    kv::Ref options = kv::Ref::steal(PyDict_New());
-    if (!callable || !args || !options) return false;
-    for (const auto& [key, value] : keywords)
-        if (value == nullptr || PyDict_SetItem(options.get(), key, value) < 0) return false;
-    return static_cast<bool>(kv::Ref::steal(PyObject_Call(callable, args, options.get())));
-}
-
 inline PyObject* pyDraw(PyObject* node, PyObject* layout) {
-    kv::Ref prop = attribute(layout, names::prop);
-    kv::Ref propArgs = kv::Ref::steal(PyTuple_Pack(2, node, names::operation.get()));
-    if (!callWithKeywords(prop.get(), propArgs.get(), {{names::text.get(), names::empty.get()}}))
-        return nullptr;
+    if (!kv::drawProperty(layout, node, names::operation.get(), {{"text", ""}})) return nullptr;
     return kv::drawErrorLabel(node, layout) ? kv::newNone() : nullptr;
 }
 
@@ -232,10 +216,8 @@ inline PyObject* nextLine(PyObject* node, int& step) {
         if (!type) return nullptr;
         int call = -1;
         for (std::size_t i = 0; i < std::size(kCallLines) && PyUnicode_Check(type.get()); ++i)
-            if (PyUnicode_CompareWithASCIIString(type.get(), kCallLines[i].first) == 0)
-                call = static_cast<int>(i);
-        if (call < 0)
-            return kv::raise(PyExc_ValueError, "no list form for the operation type %R", type.get());
+            if (PyUnicode_CompareWithASCIIString(type.get(), kCallLines[i].first) == 0) call = static_cast<int>(i);
+        if (call < 0) return kv::raise(PyExc_ValueError, "no list form for the operation type %R", type.get());
         step = (call << kLineBits) | 1;
         return PyUnicode_FromString("try:");
     }
@@ -274,16 +256,11 @@ inline bool publishNode(PyObject* module) {
                           {"default", "Add"},
                           {"items", operationItems.get()},
                           {"update", kv::NodeValue::updateSockets()}}},
-                        {"useListA", "BoolProperty",
-                         {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
-                        {"useListB", "BoolProperty",
-                         {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
-                        {"useListLength", "BoolProperty",
-                         {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
-                        {"useListFactor", "BoolProperty",
-                         {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
-                        {"useListStep", "BoolProperty",
-                         {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                        {"useListA", "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                        {"useListB", "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                        {"useListLength", "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                        {"useListFactor", "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                        {"useListStep", "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
                         {"errorMessage", "StringProperty"}},
          .methods = nodeMethods,
          .computed = nodeComputed});
