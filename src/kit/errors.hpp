@@ -11,6 +11,16 @@ PyObject* raise(PyObject* type, const char* format, Args... args) {
     return nullptr;
 }
 
+// The same for paths that report failure as false: `return kv::fail(PyExc_ValueError, "...")`.
+template <class... Args>
+bool fail(PyObject* type, const char* format, Args... args) {
+    raise(type, format, args...);
+    return false;
+}
+
+// False for an error another helper has just set: `return kv::fail(kv::raiseIntegerRequired())`.
+inline bool fail(PyObject* /*errorMarker*/) { return false; }
+
 // "Cannot convert X to Y": X is the value's type, Y the required class (full dotted name for ours).
 inline PyObject* raiseCannotConvert(PyObject* value, PyTypeObject* target) {
     return raise(PyExc_TypeError, "Cannot convert %.200s to %.200s", Py_TYPE(value)->tp_name,

@@ -2,7 +2,8 @@
 // "name($self, /, matrix, ignoreTranslation=False)\n--\n\n", and a class's from its tp_doc,
 // "FloatList(length=0, capacity=-1)\n--\n\n"; nothing follows, so __doc__ stays empty. The text is built
 // at compile time from the Signature that binds the arguments:
-//   {"transform", kv::method<pyTransform>(), METH_FASTCALL | METH_KEYWORDS, kv::methodDoc<transformSignature>}
+//   {"transform", kv::method<pyTransform>(), METH_FASTCALL | METH_KEYWORDS,
+//    kv::methodDoc<transformSignature>}
 #pragma once
 #include "kit/declaration.hpp"
 #include "kit/signature.hpp"

@@ -3,47 +3,38 @@ add-on's: their properties are the host's own, assignments run their update call
 rebuild real sockets), and each execution form runs. Property assignments are held against the
 stand-in bpy's conversions."""
 
+import importlib
 import math
+import pkgutil
 
 import pytest
 
 import bpy
+import kalvor.nodes
 from kalvor import host_sockets
 from kalvor.data_structures.falloffs import evaluation
 from kalvor.data_structures.lists.core_lists import BooleanList, DoubleList, LongLongList
-from kalvor.execution import createFromSearch, runNode
+from kalvor.execution import runNode
 from kalvor.nodes.boolean.scalar_to_boolean import ScalarToBooleanNode
-from kalvor.nodes.falloff.eased_falloff import EasedFalloffNode
-from kalvor.nodes.falloff.jitter_falloff import JitterFalloffNode
-from kalvor.nodes.falloff.lag_falloff import LagFalloffNode
-from kalvor.nodes.falloff.radial_falloff import RadialFalloffNode
-from kalvor.nodes.falloff.reshape_falloff import ReshapeFalloffNode
-from kalvor.nodes.falloff.seeded_falloff import SeededFalloffNode
-from kalvor.nodes.falloff.table_falloff import TableFalloffNode
 from kalvor.nodes.falloff.uniform_falloff import UniformFalloffNode
-from kalvor.nodes.matrix.displace_matrices import DisplaceMatricesNode
-from kalvor.nodes.matrix.merge_matrices import MatrixCombineNode
-from kalvor.nodes.matrix.shift_matrix import ShiftMatrixNode
-from kalvor.nodes.mesh.detach_faces import DetachFacesNode
-from kalvor.nodes.mesh.extract_face_transforms import ExtractFaceTransformsNode
-from kalvor.nodes.mesh.replicate_mesh_bundle import ReplicateMeshBundleNode
-from kalvor.nodes.mesh.transform_faces import TransformFacesNode
-from kalvor.nodes.number.float_ops import FloatOpsNode
-from kalvor.nodes.number.random_scalar import RandomScalarNode
 from kalvor.nodes.number.range_remap import RangeRemapNode
 from kalvor.nodes.number.scalar_range import ScalarRangeNode
-from kalvor.nodes.object.object_transform_output import ObjectTransformOutputNode
-from kalvor.nodes.spline.edges_to_splines import EdgesToSplinesNode
-from kalvor.nodes.vector.displace_vectors import DisplaceVectorsNode
-from kalvor.nodes.vector.random_triple import RandomTripleNode
-from kalvor.nodes.vector.vector_ops import VectorOpsNode
 
-NODES = [UniformFalloffNode, JitterFalloffNode, SeededFalloffNode, FloatOpsNode, RandomScalarNode,
-         RangeRemapNode, ScalarRangeNode, ScalarToBooleanNode, VectorOpsNode, RandomTripleNode,
-         DisplaceVectorsNode, ReplicateMeshBundleNode, EdgesToSplinesNode, RadialFalloffNode,
-         TableFalloffNode, LagFalloffNode, ReshapeFalloffNode, EasedFalloffNode,
-         ExtractFaceTransformsNode, TransformFacesNode, DetachFacesNode, ShiftMatrixNode,
-         ObjectTransformOutputNode, DisplaceMatricesNode, MatrixCombineNode]
+
+def publishedNodes():
+    """Every node class the modules under kalvor.nodes publish, each once, in module order: a new
+    node is registered and made here without being named."""
+    found = []
+    for info in pkgutil.walk_packages(kalvor.nodes.__path__, kalvor.nodes.__name__ + "."):
+        module = importlib.import_module(info.name)  # a module that fails to load fails the run
+        for value in vars(module).values():
+            if (isinstance(value, type) and issubclass(value, bpy.types.Node) and value.__module__ == info.name
+                    and value not in found):
+                found.append(value)
+    return found
+
+
+NODES = publishedNodes()
 
 
 def byIdentifier(collection, identifier):
@@ -56,7 +47,11 @@ def sockets(collection):
     return [(s.bl_idname, s.dataType, s.name, s.identifier) for s in collection]
 
 
-@pytest.mark.parametrize("cls", NODES)
+def test_the_walk_finds_the_nodes_named_here():
+    assert {ScalarToBooleanNode, UniformFalloffNode, RangeRemapNode, ScalarRangeNode} <= set(NODES)
+
+
+@pytest.mark.parametrize("cls", NODES, ids=lambda cls: cls.__name__)
 def test_registered_classes_make_nodes_in_the_tree(tree, cls):
     node = tree.nodes.new(cls.bl_idname)
     assert isinstance(node, cls) and node.bl_idname == cls.bl_idname and node.bl_label == cls.bl_label

@@ -253,7 +253,8 @@ bool startUp(PyObject* module) {
     kv::Sibling m(matrix::kModule);
     return kv::bindType<RawListStubObject>(rawListStub, "RawListStub", rawListStubType, rawListStubTable) &&
            m.function("multMatrix4", multMatrix4) && m.function("multMatrix3Parts", multMatrix3Parts) &&
-           m.function("setScaleMatrix", setScaleMatrix) && m.function("setRotationMatrix", setRotationMatrix) &&
+           m.function("setScaleMatrix", setScaleMatrix) &&
+           m.function("setRotationMatrix", setRotationMatrix) &&
            m.function("setRotationXMatrix", axisRotation3[0]) &&
            m.function("setRotationYMatrix", axisRotation3[1]) &&
            m.function("setRotationZMatrix", axisRotation3[2]) &&

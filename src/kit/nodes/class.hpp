@@ -19,10 +19,11 @@
 // Properties are class annotations made with the host's bpy.props constructors, so the host
 // creates them when the class is registered. Methods are the module's native functions, bound as
 // instance methods: `self` is the node, checked to be an instance of the class. Computed entries are
-// read-only Python properties whose getter is a METH_NOARGS function of the node (both tables are the module's static arrays: the class keeps pointing at them). Attributes are
-// further class attributes (bl_width_default, dynamicLabelType, searchTags, tables). The socket
-// calls of create are in sockets.hpp, lazily produced execution lines in lines.hpp, the
-// layout calls of draw in layout.hpp and the error message in error_message.hpp.
+// read-only Python properties whose getter is a METH_NOARGS function of the node (both tables are
+// the module's static arrays: the class keeps pointing at them). Attributes are further class
+// attributes (bl_width_default, dynamicLabelType, searchTags, tables). The socket calls of create
+// are in sockets.hpp, lazily produced execution lines in lines.hpp, the layout calls of draw in
+// layout.hpp and the error message in error_message.hpp.
 #pragma once
 #include "kit/host_modules.hpp"
 #include "kit/imports.hpp"

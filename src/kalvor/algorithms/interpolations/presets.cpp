@@ -48,7 +48,8 @@ kv::Constant linearPresetName{kv::intern<"LINEAR">};
 // A module-level name, as the function body would see it.
 PyObject* global(PyObject* name) {
     PyObject* value = PyDict_GetItemWithError(moduleDict, name);
-    if (value == nullptr && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
+    if (value == nullptr && !PyErr_Occurred())
+        PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
     return Py_XNewRef(value);
 }
 
@@ -138,8 +139,8 @@ PyMethodDef methods[] = {
 };
 
 bool addExponents(PyObject* module) {
-    kv::Ref table = kv::Ref::steal(Py_BuildValue("{s:i,s:i,s:i,s:i}", "QUADRATIC", 2, "CUBIC", 3, "QUARTIC", 4,
-                                                 "QUINTIC", 5));
+    kv::Ref table = kv::Ref::steal(
+        Py_BuildValue("{s:i,s:i,s:i,s:i}", "QUADRATIC", 2, "CUBIC", 3, "QUARTIC", 4, "QUINTIC", 5));
     return table && PyModule_AddObjectRef(module, "exponentByName", table.get()) == 0;
 }
 
@@ -151,7 +152,8 @@ bool startUp(PyObject* module) {
         &back.inOut, &bounce.name, &bounce.in, &bounce.out, &bounce.inOut, &elastic.name, &elastic.in,
         &elastic.out, &elastic.inOut};
     if (!kv::makeConstants({&noArguments, &exponentialArguments, &backArguments, &bounceArguments,
-                            &elasticArguments, &exponentByNameName, &keysName, &linearName, &linearPresetName}) ||
+                            &elasticArguments, &exponentByNameName, &keysName, &linearName,
+                            &linearPresetName}) ||
         !kv::makeConstants(presetNames))
         return false;
     Py_XSETREF(moduleDict, Py_NewRef(PyModule_GetDict(module)));

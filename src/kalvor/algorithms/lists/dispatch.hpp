@@ -16,14 +16,16 @@ namespace kalvor::list_algorithms {
 enum class Representation { pythonList, typedList, polygonList };
 
 // The imported objects, bound as the module's attributes in the order given, as its body binds them.
-inline bool bindImports(PyObject* module, std::initializer_list<std::pair<const char*, kv::Constant*>> imports) {
+inline bool bindImports(PyObject* module,
+                        std::initializer_list<std::pair<const char*, kv::Constant*>> imports) {
     for (auto [name, value] : imports)
         if (!value->make() || PyModule_AddObjectRef(module, name, value->get()) < 0) return false;
     return true;
 }
 
 // The module's own published function objects, handed out by the selectors as they are.
-inline bool keepPublished(PyObject* module, std::initializer_list<std::pair<const char*, PyObject**>> functions) {
+inline bool keepPublished(PyObject* module,
+                          std::initializer_list<std::pair<const char*, PyObject**>> functions) {
     for (auto [name, held] : functions) {
         PyObject* function = PyObject_GetAttrString(module, name);
         if (function == nullptr) return false;
@@ -51,7 +53,8 @@ public:
     bool bind() {
         kv::Sibling rawlist(rawlist::kModule);
         kv::Sibling polygonIndexList(polygon_index_list::kModule);
-        return getDefaultValue_.make() && kv::bindClass<rawlist::RawListObject>(rawlist, "RawList", rawList_) &&
+        return getDefaultValue_.make() &&
+               kv::bindClass<rawlist::RawListObject>(rawlist, "RawList", rawList_) &&
                polygons_.bind(polygonIndexList);
     }
 
@@ -98,7 +101,8 @@ inline PyObject* chosen(Representation representation, PyObject* pythonList, PyO
 class Variants {
 public:
     bool keep(PyObject* module, const char* pythonList, const char* typedList, const char* polygonList) {
-        return keepPublished(module, {{pythonList, &pythonList_}, {typedList, &typedList_}, {polygonList, &polygonList_}});
+        return keepPublished(
+            module, {{pythonList, &pythonList_}, {typedList, &typedList_}, {polygonList, &polygonList_}});
     }
 
     PyObject* select(const Selection& selection, PyObject* getSocketClass, PyObject* dataType) const {
@@ -116,7 +120,8 @@ private:
 // A module attribute as the module's code reads its globals at call time: a script may replace it.
 inline kv::Ref global(PyObject* module, PyObject* name) {
     PyObject* value = PyDict_GetItemWithError(PyModule_GetDict(module), name);
-    if (value == nullptr && !PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
+    if (value == nullptr && !PyErr_Occurred())
+        PyErr_Format(PyExc_NameError, "name '%U' is not defined", name);
     return kv::Ref::borrow(value);
 }
 

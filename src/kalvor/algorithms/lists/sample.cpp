@@ -57,7 +57,8 @@ void selectUniqueIndices_Naive(std::int32_t listLength, std::int32_t amount, std
     for (std::int32_t i = 0; i < amount; ++i) {
         for (;;) {
             ++k;
-            const double fraction = randomScalar_Positive(wrapped(bits(seed) + k * 242243u + bits(i) * 341345u));
+            const double fraction =
+                randomScalar_Positive(wrapped(bits(seed) + k * 242243u + bits(i) * 341345u));
             const std::int32_t candidate = positionOf(fraction, listLength);
             bool taken = false;
             for (std::int32_t m = 0; m < i && !taken; ++m) taken = indicesOut[m] == candidate;
@@ -99,7 +100,8 @@ PyObject* getUniqueIndices(std::int32_t listLength, std::int32_t amount, std::in
         selectUniqueIndices_Naive(listLength, amount, seed, created->data);
     else if (!selectUniqueIndices_ReservoirSampling(listLength, amount, seed, created->data))
         return kv::raise(PyExc_SystemError, "the random fractions left positions unpicked");
-    const std::int32_t shuffleSeed = wrapped(bits(seed) * 432u + bits(listLength) * 5243u + bits(amount) * 6345u);
+    const std::int32_t shuffleSeed =
+        wrapped(bits(seed) * 432u + bits(listLength) * 5243u + bits(amount) * 6345u);
     kv::Ref shuffle = la::global(moduleObject, shuffleRawListName.get());
     kv::Ref seedObject = kv::Ref::steal(PyLong_FromLong(shuffleSeed));
     if (!shuffle || !seedObject) return nullptr;
@@ -207,12 +209,12 @@ PyObject* sample_RawList(PyObject* sourceList, PyObject* amount, PyObject* seed)
     const int size = source->table->getElementSize(source);
     const Py_ssize_t sourceLength = source->table->getLength(source);
     if (!PyObject_TypeCheck(newList.get(), selection.rawList()))
-        return kv::raise(PyExc_TypeError, "%.200s(length=%d) gave %.200s, not a typed list", Py_TYPE(sourceList)->tp_name,
-                         count, Py_TYPE(newList.get())->tp_name);
+        return kv::raise(PyExc_TypeError, "%.200s(length=%d) gave %.200s, not a typed list",
+                         Py_TYPE(sourceList)->tp_name, count, Py_TYPE(newList.get())->tp_name);
     auto* target = reinterpret_cast<RawListObject*>(newList.get());
     char* to = static_cast<char*>(target->table->getPointer(target));
-    if (target->table->getElementSize(target) != size || size < 0 || target->table->getLength(target) < count ||
-        (count > 0 && (from == nullptr || to == nullptr)))
+    if (target->table->getElementSize(target) != size || size < 0 ||
+        target->table->getLength(target) < count || (count > 0 && (from == nullptr || to == nullptr)))
         return kv::raise(PyExc_TypeError, "%.200s(length=%d) gave no list of %d elements of %d bytes",
                          Py_TYPE(sourceList)->tp_name, count, count, size);
     const auto* picks = reinterpret_cast<const IntegerList*>(indices.get());
@@ -220,8 +222,8 @@ PyObject* sample_RawList(PyObject* sourceList, PyObject* amount, PyObject* seed)
     for (Py_ssize_t i = 0; i < count; ++i) {
         Py_ssize_t position;
         if (!pickAt(picks, i, sourceLength, position)) return nullptr;
-        std::memmove(to + static_cast<std::size_t>(i) * bytes, from + static_cast<std::size_t>(position) * bytes,
-                     bytes);
+        std::memmove(to + static_cast<std::size_t>(i) * bytes,
+                     from + static_cast<std::size_t>(position) * bytes, bytes);
     }
     return newList.release();
 }
@@ -268,7 +270,8 @@ PyObject* pyGetSampleFunction(PyObject*, PyObject* dataType) { return getSampleF
 constexpr kv::Signature<4> sampleSignature{"sample", {"dataType", "myList", "amount", "seed"}, 4};
 constexpr kv::Signature<3> pythonListSignature{"sample_PythonList", {"myList", "amount", "seed"}, 3};
 constexpr kv::Signature<3> rawListSignature{"sample_RawList", {"sourceList", "amount", "seed"}, 3};
-constexpr kv::Signature<3> polygonListSignature{"sample_PolygonIndexList", {"sourceList", "amount", "seed"}, 3};
+constexpr kv::Signature<3> polygonListSignature{
+    "sample_PolygonIndexList", {"sourceList", "amount", "seed"}, 3};
 
 constexpr auto pySample = la::pyBound<4, sampleSignature, sample>;
 constexpr auto pySample_PythonList = la::pyBound<3, pythonListSignature, sample_PythonList>;
@@ -294,7 +297,8 @@ bool startUp(PyObject* module) {
            ulongLists.bind(coreLists, "ULongList") &&
            randomValues.function("randomScalar_Positive", randomScalar_Positive) &&
            kv::makeConstants({&shuffleRawListName, &zero, &lengthKeyword}) &&
-           la::bindImports(module, {{"shuffle_RawList", &shuffleRawList}, {"getSocketClass", &getSocketClass}}) &&
+           la::bindImports(module,
+                           {{"shuffle_RawList", &shuffleRawList}, {"getSocketClass", &getSocketClass}}) &&
            PyModule_AddFunctions(module, methods) == 0 &&
            variants.keep(module, "sample_PythonList", "sample_RawList", "sample_PolygonIndexList");
 }

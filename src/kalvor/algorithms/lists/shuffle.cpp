@@ -77,11 +77,12 @@ PyObject* shuffle_RawList(PyObject* myList, PyObject* seed) {
     if (length > INT32_MAX)
         return kv::raise(PyExc_OverflowError, "cannot shuffle a list of more than 2147483647 elements");
     if (length > 0 && (data == nullptr || size < 0))
-        return kv::raise(PyExc_SystemError, "%.200s reports no elements to shuffle", Py_TYPE(myList)->tp_name);
+        return kv::raise(PyExc_SystemError, "%.200s reports no elements to shuffle",
+                         Py_TYPE(myList)->tp_name);
     char* scratch = static_cast<char*>(PyMem_Malloc(size > 0 ? static_cast<std::size_t>(size) : 1));
     if (scratch == nullptr) return kv::raiseBare(PyExc_MemoryError);
-    shuffleElements(static_cast<char*>(data), static_cast<std::int32_t>(length), static_cast<std::size_t>(size),
-                    reducedSeed, scratch);
+    shuffleElements(static_cast<char*>(data), static_cast<std::int32_t>(length),
+                    static_cast<std::size_t>(size), reducedSeed, scratch);
     PyMem_Free(scratch);
     return Py_NewRef(myList);
 }

@@ -18,7 +18,8 @@ inline constexpr long long kSeedModulus = 2147483647;  // 2^31 - 1
 inline bool reduceSeed(PyObject* seed, long long factor, int& out) {
     if (PyFloat_Check(seed)) {
         const double value = PyFloat_AS_DOUBLE(seed);
-        if (std::isnan(value)) return kv::raise(PyExc_ValueError, "cannot convert float NaN to integer") != nullptr;
+        if (std::isnan(value))
+            return kv::raise(PyExc_ValueError, "cannot convert float NaN to integer") != nullptr;
         const double product = value * static_cast<double>(factor);
         if (std::isinf(product))
             return kv::raise(PyExc_OverflowError, "cannot convert float infinity to integer") != nullptr;
@@ -37,7 +38,8 @@ inline bool reduceSeed(PyObject* seed, long long factor, int& out) {
     if (value == -1 && PyErr_Occurred()) return false;
     if (overflow != 0) {
         kv::Ref modulus = kv::Ref::steal(PyLong_FromLongLong(kSeedModulus));
-        kv::Ref remainder = kv::Ref::steal(modulus ? PyNumber_Remainder(integer.get(), modulus.get()) : nullptr);
+        kv::Ref remainder =
+            kv::Ref::steal(modulus ? PyNumber_Remainder(integer.get(), modulus.get()) : nullptr);
         if (!remainder) return false;
         value = PyLong_AsLongLong(remainder.get());
     }

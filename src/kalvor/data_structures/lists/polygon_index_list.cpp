@@ -78,7 +78,8 @@ void prepareList(PyTypeObject& type) {
 bool startUp(PyObject* module) {
     if (!names::make()) return false;
     kv::Sibling coreLists(core_lists::kModule);
-    if (!uintegerList.bind(coreLists, "UIntegerList") || !ulongList.bind(coreLists, "ULongList")) return false;
+    if (!uintegerList.bind(coreLists, "UIntegerList") || !ulongList.bind(coreLists, "ULongList"))
+        return false;
     fillTable(table);
     prepareList(listType);
     prepareIterator(iteratorType);

@@ -166,7 +166,8 @@ PyObject* pySetSplinesOnBlenderObject(PyObject*, PyObject* const* args, Py_ssize
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(splines); ++i) {
         kv::Ref item = kv::Ref::borrow(PyList_GET_ITEM(splines, i));
         if (item.get() == Py_None) continue;
-        if (!PyObject_TypeCheck(item.get(), splineType)) return kv::raiseCannotConvert(item.get(), splineType);
+        if (!PyObject_TypeCheck(item.get(), splineType))
+            return kv::raiseCannotConvert(item.get(), splineType);
         PyObject* appended = Py_None;
         if (PyObject_TypeCheck(item.get(), cubicSplineType))
             appended = appendCubicSpline(bSplines.get(), reinterpret_cast<CubicSplineObject*>(item.get()));

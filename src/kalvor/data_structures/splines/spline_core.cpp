@@ -3,6 +3,7 @@
 #include "kalvor/data_structures/splines/spline_core.hpp"
 
 #include "kalvor/data_structures/splines/spline_core/basics.hpp"
+#include "kalvor/data_structures/splines/spline_core/construction.hpp"
 #include "kalvor/data_structures/splines/spline_core/evaluation.hpp"
 #include "kalvor/data_structures/splines/spline_core/length.hpp"
 #include "kalvor/data_structures/splines/spline_core/projection.hpp"
@@ -10,8 +11,6 @@
 
 namespace kalvor::spline_core {
 namespace {
-
-SplineTable splineTable{};
 
 void fillTable(SplineTable& t) {
     t.copy = copy;
@@ -48,51 +47,6 @@ void fillTable(SplineTable& t) {
     t.evaluateUniform_LowLevel = evaluateUniform_LowLevel;
     t.evaluateUniformTangent_LowLevel = evaluateUniformTangent_LowLevel;
 }
-
-// Zeroed memory leaves cyclic false and no table; arguments are the kinds' business.
-PyObject* construct(PyTypeObject* type, PyObject*, PyObject*) {
-    PyObject* object = type->tp_alloc(type, 0);
-    if (object == nullptr) return nullptr;
-    SplineObject* self = asSpline(object);
-    self->table = &splineTable;
-    self->type = Py_NewRef(Py_None);
-    self->uniformParameters = nullptr;
-    return object;
-}
-
-int initialise(PyObject*, PyObject*, PyObject*) { return 0; }
-
-int traverse(PyObject* object, visitproc visit, void* arg) {
-    Py_VISIT(asSpline(object)->uniformParameters);
-    return 0;
-}
-
-int clear(PyObject* object) {
-    Py_CLEAR(asSpline(object)->uniformParameters);
-    return 0;
-}
-
-void release(PyObject* object) {
-    PyObject_GC_UnTrack(object);
-    Py_CLEAR(asSpline(object)->type);
-    Py_CLEAR(asSpline(object)->uniformParameters);
-    Py_TYPE(object)->tp_free(object);
-}
-
-PyObject* getCyclic(PyObject* object, void*) { return PyBool_FromLong(asSpline(object)->cyclic); }
-
-int setCyclic(PyObject* object, PyObject* value, void*) {
-    if (value == nullptr) {
-        PyErr_SetString(PyExc_NotImplementedError, "cyclic cannot be deleted");
-        return -1;
-    }
-    bool truth;
-    if (!kv::toTruth(value, truth)) return -1;
-    asSpline(object)->cyclic = truth;
-    return 0;
-}
-
-PyObject* getType(PyObject* object, void*) { return Py_NewRef(asSpline(object)->type); }
 
 PyGetSetDef attributes[] = {
     {"cyclic", kv::slot<getCyclic>(), kv::slot<setCyclic>(), nullptr, nullptr},

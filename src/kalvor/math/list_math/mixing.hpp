@@ -16,8 +16,8 @@ namespace kalvor::list_math {
 
 inline constexpr long kMixBlock = 256;  // vectors per block
 
-inline kv::BitsOf<float> mixBlock(float* __restrict target, const float* __restrict a, const float* __restrict b, long m,
-                    float factor) {
+inline kv::BitsOf<float> mixBlock(float* __restrict target, const float* __restrict a,
+                                  const float* __restrict b, long m, float factor) {
     const float rest = 1.0f - factor;
     kv::BitsOf<float> met = 0;
     for (long j = 0; j < m; ++j) {
@@ -37,18 +37,22 @@ void mixArrays(Vector3* target, Vector3* a, Vector3* b, long length, float facto
                          reinterpret_cast<const float*>(b + first), 3 * count, factor))
                 for (long i = first; i < first + count; ++i) {
                     const Vector3& t = target[i];
-                    if (kv::isNaN(t.x) | kv::isNaN(t.y) | kv::isNaN(t.z)) mix(target + i, a + i, b + i, factor);
+                    if (kv::isNaN(t.x) | kv::isNaN(t.y) | kv::isNaN(t.z))
+                        mix(target + i, a + i, b + i, factor);
                 }
         }
     });
 }
 
-using MixLoop = void(Vector3* target, Vector3* a, Vector3* b, long length, float factor, vector::MixFunction* mix);
+using MixLoop = void(Vector3* target, Vector3* a, Vector3* b, long length, float factor,
+                     vector::MixFunction* mix);
 
 inline constexpr std::array<MixLoop*, 3> mixLoops{
     mixArrays<kv::VectorIsa::baseline>, mixArrays<kv::VectorIsa::avx2>, mixArrays<kv::VectorIsa::avx512>};
 
-inline bool overlap(const Vector3* x, const Vector3* y, long length) { return x < y + length && y < x + length; }
+inline bool overlap(const Vector3* x, const Vector3* y, long length) {
+    return x < y + length && y < x + length;
+}
 
 // The loop of instruction set `isa`, or mixVec3 per vector for a target that overlaps a source.
 inline void mixArrays(kv::VectorIsa isa, Vector3* target, Vector3* a, Vector3* b, long length, float factor,

@@ -75,7 +75,8 @@ PyObject* pyCreate(PyObject* node, PyObject*) {
     kv::Ref useTranslations = kv::Ref::steal(PyObject_GetAttr(node, useTranslationListName.get()));
     kv::Ref useRotations = useTranslations ? kv::Ref::steal(PyObject_GetAttr(node, useRotationListName.get()))
                                            : kv::Ref();
-    kv::Ref useScales = useRotations ? kv::Ref::steal(PyObject_GetAttr(node, useScaleListName.get())) : kv::Ref();
+    kv::Ref useScales =
+        useRotations ? kv::Ref::steal(PyObject_GetAttr(node, useScaleListName.get())) : kv::Ref();
     if (!useScales || !kv::newInput(node, "Matrix List", "Matrices", "inMatrices") ||
         !kv::newInput(node, "Falloff", "Falloff", "falloff", {{"value", 1}}) ||
         !kv::newInputGroup(node, useTranslations.get(), {"Vector", "Translation", "translation"},
@@ -298,10 +299,12 @@ bool startUp(PyObject* module) {
         !matrixLists.bind(coreLists, "Matrix4x4List") ||
         !kv::bindType<RawListStubObject>(views, "RawListStub", rawListStubType, rawListStubTable) ||
         !kv::bindClass<FalloffEvaluatorObject>(evaluators, "FalloffEvaluator", evaluatorType) ||
-        !builder.function("allocateMatrixTransformerFromRawListStubs", allocateMatrixTransformerFromRawListStubs) ||
+        !builder.function("allocateMatrixTransformerFromRawListStubs",
+                          allocateMatrixTransformerFromRawListStubs) ||
         !builder.function("freeMatrixTransformer", freeMatrixTransformer))
         return false;
-    if (!vectorization::bind() || PyModule_AddObjectRef(module, "localGlobalItems", localGlobalItems.get()) < 0)
+    if (!vectorization::bind() ||
+        PyModule_AddObjectRef(module, "localGlobalItems", localGlobalItems.get()) < 0)
         return false;
     return kv::publishNodeClass(
         module,
@@ -309,14 +312,14 @@ bool startUp(PyObject* module) {
          .label = "Displace Matrices",
          .properties = {{"errorMessage", "StringProperty"},
                         {"translationMode", "EnumProperty",
-                         {{"name", "Translation Mode"}, {"default", "GLOBAL"}, {"items", localGlobalItems.get()},
-                          {"update", kv::NodeValue::propertyChanged()}}},
+                         {{"name", "Translation Mode"}, {"default", "GLOBAL"},
+                          {"items", localGlobalItems.get()}, {"update", kv::NodeValue::propertyChanged()}}},
                         {"rotationMode", "EnumProperty",
-                         {{"name", "Rotation Mode"}, {"default", "GLOBAL"}, {"items", localGlobalItems.get()},
-                          {"update", kv::NodeValue::propertyChanged()}}},
+                         {{"name", "Rotation Mode"}, {"default", "GLOBAL"},
+                          {"items", localGlobalItems.get()}, {"update", kv::NodeValue::propertyChanged()}}},
                         {"scaleMode", "EnumProperty",
-                         {{"name", "Scale Mode"}, {"default", "LOCAL"}, {"items", localGlobalItems.get()},
-                          {"update", kv::NodeValue::propertyChanged()}}},
+                         {{"name", "Scale Mode"}, {"default", "LOCAL"},
+                          {"items", localGlobalItems.get()}, {"update", kv::NodeValue::propertyChanged()}}},
                         {"originAsRotationPivot", "BoolProperty",
                          {{"name", "Origin Rotation"}, {"default", false},
                           {"update", kv::NodeValue::propertyChanged()},

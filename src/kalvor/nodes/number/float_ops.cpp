@@ -47,7 +47,8 @@ bool publishOperations(PyObject* module) {
     for (std::size_t i = 0; i < kRows.size(); ++i) {
         kv::Ref operation = newOperation(kRows[i], rowFunctions[i]);
         kv::Ref key = kv::Ref::steal(PyLong_FromLong(kRows[i].key));
-        if (!operation || !key || PyObject_SetItem(operations.get(), key.get(), operation.get()) < 0) return false;
+        if (!operation || !key || PyObject_SetItem(operations.get(), key.get(), operation.get()) < 0)
+            return false;
         OperationObject* made = asOperation(operation.get());
         kv::Ref item = kv::Ref::steal(PyTuple_Pack(4, made->name, made->name, made->label, key.get()));
         if (!item || PyList_Append(items.get(), item.get()) < 0 ||
@@ -75,7 +76,8 @@ bool publishSearchItems(PyObject* module, kv::Ref& searchTags) {
     while (PyDict_Next(searchItems.get(), &position, &text, &name)) {
         kv::Ref literal = kv::Ref::steal(PyObject_Repr(name));
         kv::Ref settings = kv::Ref::steal(PyDict_New());
-        if (!literal || !settings || PyDict_SetItem(settings.get(), names::operation.get(), literal.get()) < 0)
+        if (!literal || !settings ||
+            PyDict_SetItem(settings.get(), names::operation.get(), literal.get()) < 0)
             return false;
         kv::Ref tag = kv::Ref::steal(PyTuple_Pack(2, text, settings.get()));
         if (!tag || PyList_Append(searchTags.get(), tag.get()) < 0) return false;
@@ -97,11 +99,16 @@ bool publishNode(PyObject* module, PyObject* searchTags) {
                                   {"items", items.get()},
                                   {"update", kv::NodeValue::updateSockets()}}},
                                 {"errorMessage", "StringProperty"},
-                                {kA.property, "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
-                                {kB.property, "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
-                                {kBase.property, "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
-                                {kExponent.property, "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
-                                {kStep.property, "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}}},
+                                {kA.property, "BoolProperty",
+                                 {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                                {kB.property, "BoolProperty",
+                                 {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                                {kBase.property, "BoolProperty",
+                                 {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                                {kExponent.property, "BoolProperty",
+                                 {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                                {kStep.property, "BoolProperty",
+                                 {{"default", false}, {"update", kv::NodeValue::updateSockets()}}}},
                  .methods = nodeMethods,
                  .computed = nodeComputed});
 }

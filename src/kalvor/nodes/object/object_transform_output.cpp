@@ -74,7 +74,8 @@ kv::Ref socketAt(PyObject* node, const kv::Constant& side, Py_ssize_t index) {
 // isList of the data type that input `index` shows.
 bool inputIsList(PyObject* node, Py_ssize_t index, bool& out) {
     kv::Ref socket = socketAt(node, inputsName, index);
-    kv::Ref dataType = socket ? kv::Ref::steal(PyObject_GetAttr(socket.get(), dataTypeName.get())) : kv::Ref();
+    kv::Ref dataType =
+        socket ? kv::Ref::steal(PyObject_GetAttr(socket.get(), dataTypeName.get())) : kv::Ref();
     if (!dataType) return false;
     kv::Ref answer = kv::Ref::steal(PyObject_CallOneArg(isListFunction.get(), dataType.get()));
     return answer && kv::toTruth(answer.get(), out);

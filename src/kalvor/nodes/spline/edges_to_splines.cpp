@@ -86,8 +86,8 @@ bool startUp(PyObject* module) {
     if (!vectorLists.bind(coreLists, "Vector3DList") || !edgeLists.bind(coreLists, "EdgeIndicesList") ||
         !kv::bindClass<LinearSplineObject>(linearSpline, "LinearSpline", linearSplineType))
         return false;
-    return kv::publishNodeClass(module,
-                                {.name = "EdgesToSplinesNode", .label = "Edges to Splines", .methods = nodeMethods});
+    return kv::publishNodeClass(
+        module, {.name = "EdgesToSplinesNode", .label = "Edges to Splines", .methods = nodeMethods});
 }
 
 }  // namespace

@@ -163,7 +163,8 @@ bool addSocketEffect(PyObject* node) {
 
 PyObject* pyCreate(PyObject* node, PyObject*) {
     kv::Ref useList = kv::Ref::steal(PyObject_GetAttr(node, useOffsetListName.get()));
-    if (!useList || !kv::newInput(node, "Vector List", "Vector List", "vectors", {{"dataIsModified", true}}) ||
+    if (!useList ||
+        !kv::newInput(node, "Vector List", "Vector List", "vectors", {{"dataIsModified", true}}) ||
         !kv::newInput(node, "Falloff", "Falloff", "falloff") ||
         !kv::newInputGroup(node, useList.get(),
                            {"Vector", "Offset", "offset", {{"value", kv::NodeValue::triple(0, 0, 1)}}},

@@ -43,7 +43,9 @@ struct Power : OneSlotTable {
 
 double powerIn(PowerInObject& self, double x) { return std::pow(x, self.exponent); }
 
-double powerOut(PowerOutObject& self, double x) { return self.factor * std::pow(x - 1.0, self.exponent) + 1.0; }
+double powerOut(PowerOutObject& self, double x) {
+    return self.factor * std::pow(x - 1.0, self.exponent) + 1.0;
+}
 
 double powerInOut(PowerInOutObject& self, double x) {
     if (x <= 0.5) return 0.5 * std::pow(2.0 * x, self.exponent);

@@ -35,7 +35,8 @@ double evaluateFCurve(InterpolationCoreObject* self, double x) {
     kv::Ref argument = kv::Ref::steal(PyFloat_FromDouble(position));
     kv::Ref product;
     if (yMove && yFactor && argument) {
-        kv::Ref value = kv::Ref::steal(PyObject_CallMethodOneArg(fCurve.get(), evaluateName.get(), argument.get()));
+        kv::Ref value =
+            kv::Ref::steal(PyObject_CallMethodOneArg(fCurve.get(), evaluateName.get(), argument.get()));
         kv::Ref sum = value ? kv::Ref::steal(PyNumber_Add(value.get(), yMove.get())) : kv::Ref();
         if (sum) product = kv::Ref::steal(PyNumber_Multiply(sum.get(), yFactor.get()));
     }
@@ -78,8 +79,8 @@ struct FCurveCurve {
     // up at every construction.
     static bool prepare(PyTypeObject* type, PyObject* args, PyObject* kwargs, Prepared& prepared) {
         std::array<PyObject*, 5> bound;
-        if (!bindArguments(type, args, kwargs, std::array{"fCurve", "xMove", "xFactor", "yMove", "yFactor"}, 5,
-                           bound) ||
+        if (!bindArguments(type, args, kwargs, std::array{"fCurve", "xMove", "xFactor", "yMove", "yFactor"},
+                           5, bound) ||
             !kv::toDouble(bound[1], prepared.xMove) || !kv::toDouble(bound[2], prepared.xFactor) ||
             !kv::toDouble(bound[3], prepared.yMove) || !kv::toDouble(bound[4], prepared.yFactor))
             return false;

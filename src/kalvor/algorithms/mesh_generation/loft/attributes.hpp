@@ -49,7 +49,7 @@ inline bool toInteger(PyObject* value, int& out) {
     else if (number != nullptr && number->nb_index != nullptr)
         integer = kv::Ref::steal(PyNumber_Index(value));
     else
-        return kv::raiseIntegerRequired(), false;
+        return kv::fail(kv::raiseIntegerRequired());
     if (!integer) return false;
     long long wide = PyLong_AsLongLong(integer.get());
     if (wide == -1 && PyErr_Occurred()) return false;

@@ -92,11 +92,11 @@ inline bool prepare(LinearLoftObject* self, LinearPlan& plan) {
     plan.splines = takeSplines(self->splines);
     if (!plan.splines) return false;
     if (plan.lines.distribution == Distribution::other)
-        return raiseUnknownDistribution("distributionType"), false;
-    if (plan.lines.samples < 0) return kv::raise(PyExc_ValueError, "splineSamples has to be >= 0"), false;
+        return kv::fail(raiseUnknownDistribution("distributionType"));
+    if (plan.lines.samples < 0) return kv::fail(PyExc_ValueError, "splineSamples has to be >= 0");
     if (plan.lines.subdivisions < 0)
-        return kv::raise(PyExc_ValueError, "subdivisions has to be >= 0"), false;
-    if (!inRange(plan.start, plan.end)) return raiseRange(), false;
+        return kv::fail(PyExc_ValueError, "subdivisions has to be >= 0");
+    if (!inRange(plan.start, plan.end)) return kv::fail(raiseRange());
     return checkSplines(plan.splines.get());
 }
 
@@ -117,7 +117,7 @@ inline bool locateByObject(LinearPlan& plan) {
                                 ? PyTuple_GET_ITEM(found.get(), 0)
                                 : nullptr;
         if (indices == nullptr || !PyList_Check(indices) || PyList_GET_SIZE(indices) != 2)
-            return kv::raise(PyExc_TypeError, "findListSegment gave no index pair"), false;
+            return kv::fail(PyExc_TypeError, "findListSegment gave no index pair");
         for (int i = 0; i < 2; ++i) {
             segment->index[i] = PyLong_AsLong(PyList_GET_ITEM(indices, i));
             if (segment->index[i] == -1 && PyErr_Occurred()) return false;
@@ -134,8 +134,8 @@ inline bool locateByObject(LinearPlan& plan) {
 inline bool checkSegments(const LinearPlan& plan) {
     const long n = plan.count();
     for (long index : {plan.first.index[0], plan.first.index[1], plan.last.index[0], plan.last.index[1]})
-        if (index < 0 || index >= n) return kv::raise(PyExc_IndexError, "list index out of range"), false;
-    if (plan.controlLines() < 2) return kv::raise(PyExc_IndexError, "list index out of range"), false;
+        if (index < 0 || index >= n) return kv::fail(PyExc_IndexError, "list index out of range");
+    if (plan.controlLines() < 2) return kv::fail(PyExc_IndexError, "list index out of range");
     return true;
 }
 
@@ -144,7 +144,7 @@ inline bool lineCount(const LinearPlan& plan, long long& lines) {
     long long c = plan.controlLines(), between;
     if (__builtin_mul_overflow(c - 1, static_cast<long long>(plan.lines.subdivisions), &between) ||
         __builtin_add_overflow(c, between, &lines))
-        return PyErr_NoMemory(), false;
+        return kv::fail(PyErr_NoMemory());
     return true;
 }
 

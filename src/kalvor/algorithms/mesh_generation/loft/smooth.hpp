@@ -86,17 +86,17 @@ inline PyObject* sampleSurfaceSpline(SmoothLoftObject* self, CubicSplineObject* 
 
 // What validate would reject and no row could survive raises before anything is allocated.
 inline bool checkSurface(const SurfaceSettings& s, PyObject* splines, long long& total) {
-    if (s.rows < 0) return kv::raise(PyExc_ValueError, "splineSamples has to be >= 0"), false;
-    if (s.points < 0) return kv::raise(PyExc_ValueError, "surfaceSamples has to be >= 0"), false;
+    if (s.rows < 0) return kv::fail(PyExc_ValueError, "splineSamples has to be >= 0");
+    if (s.points < 0) return kv::fail(PyExc_ValueError, "surfaceSamples has to be >= 0");
     total = static_cast<long long>(s.rows) * s.points;
     if (total > INT32_MAX)
         return kv::raise(PyExc_OverflowError, "%ld rows of %ld points are more than %d vertices", s.rows,
                          s.points, INT32_MAX),
                false;
     if (s.splineDistribution == Distribution::other)
-        return raiseUnknownDistribution("splineDistributionType"), false;
+        return kv::fail(raiseUnknownDistribution("splineDistributionType"));
     if (PyTuple_GET_SIZE(splines) < 2)
-        return kv::raise(PyExc_ValueError, "splines has to hold at least 2 splines"), false;
+        return kv::fail(PyExc_ValueError, "splines has to hold at least 2 splines");
     return checkSplines(splines);
 }
 

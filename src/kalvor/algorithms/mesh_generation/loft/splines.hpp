@@ -56,13 +56,13 @@ inline int allEvaluable(PyObject* splines) {
 inline bool checkSplines(PyObject* splines) {
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(splines); ++i) {
         PyObject* item = PyTuple_GET_ITEM(splines, i);
-        if (item == Py_None) return kv::raise(PyExc_ValueError, "splines[%zd] is None", i), false;
+        if (item == Py_None) return kv::fail(PyExc_ValueError, "splines[%zd] is None", i);
         if (!PyObject_TypeCheck(item, bound.splineType))
-            return kv::raiseCannotConvert(item, bound.splineType), false;
+            return kv::fail(kv::raiseCannotConvert(item, bound.splineType));
         int evaluable = isEvaluable(item);
         if (evaluable < 0) return false;
         if (evaluable == 0)
-            return kv::raise(PyExc_ValueError, "splines[%zd] is not evaluable", i), false;
+            return kv::fail(PyExc_ValueError, "splines[%zd] is not evaluable", i);
     }
     return true;
 }

@@ -318,7 +318,8 @@ struct Slices {
             return nullptr;
         std::memmove(self->data + start + n, self->data + start + s,
                      static_cast<std::size_t>(length - start - s) * sizeof(E));
-        if (n > 0) std::memcpy(self->data + start, staged.elements(), static_cast<std::size_t>(n) * sizeof(E));
+        if (n > 0)
+            std::memcpy(self->data + start, staged.elements(), static_cast<std::size_t>(n) * sizeof(E));
         self->length = newLength;
         return kv::newNone();
     }

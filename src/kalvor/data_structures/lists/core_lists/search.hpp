@@ -59,7 +59,8 @@ struct Search {
         const E* data = self->data;
         const Py_ssize_t n = self->length;
         if constexpr (isScalar<C>)
-            return kv::dispatch([=]<kv::VectorIsa I> { return scans::indexOf<I, byTruth<C>>(data, n, value); });
+            return kv::dispatch(
+                [=]<kv::VectorIsa I> { return scans::indexOf<I, byTruth<C>>(data, n, value); });
         else
             return firstWhere(n, [=](Py_ssize_t i) { return equalElements<C>(data[i], value); });
     }
@@ -68,7 +69,8 @@ struct Search {
         const E* data = self->data;
         const Py_ssize_t n = self->length;
         if constexpr (isScalar<C>)
-            return kv::dispatch([=]<kv::VectorIsa I> { return scans::countOf<I, byTruth<C>>(data, n, value); });
+            return kv::dispatch(
+                [=]<kv::VectorIsa I> { return scans::countOf<I, byTruth<C>>(data, n, value); });
         else
             return countWhere(n, [=](Py_ssize_t i) { return equalElements<C>(data[i], value); });
     }
@@ -103,7 +105,9 @@ struct Search {
                          [self](const E& element) { return PyLong_FromSsize_t(countOf(self, element)); });
     }
 
-    static PyObject* pyRemove(PyObject* self, PyObject* value) { return remove(asList<C>(self), value, true); }
+    static PyObject* pyRemove(PyObject* self, PyObject* value) {
+        return remove(asList<C>(self), value, true);
+    }
     static PyObject* remove(List* self, PyObject* value, bool skipDispatch) {
         return onElement(self, value, skipDispatch, names::remove, kv::method<pyRemove>(),
                          [self](const E& element) {

@@ -90,8 +90,9 @@ struct ListViewObject {
     Py_ssize_t items;  // fixed when the view is made; a shorter list shows fewer
 };
 
-inline PyTypeObject ListViewType = kv::makeType(kv::qualified<kModule, "ListMemoryView">,
-                                               sizeof(ListViewObject), Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC);
+inline PyTypeObject ListViewType =
+    kv::makeType(kv::qualified<kModule, "ListMemoryView">, sizeof(ListViewObject),
+                 Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC);
 
 namespace view {
 

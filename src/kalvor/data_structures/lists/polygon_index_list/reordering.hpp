@@ -58,7 +58,8 @@ inline PyObject* callCopyWithNewOrder(PyObject* override, PyObject* newOrder, Py
 // Every entry is checked against the polygon count in the pass that sums the lengths, whatever
 // `checkIndices` says: an unchecked entry would read outside the lists. The flag keeps its meaning
 // for the caller (its truth is still taken) but there is no separate maximum search to skip.
-inline PyObject* copyWithNewOrder(Self* self, ULongList* newOrder, bool skipOverride, PyObject* checkIndices) {
+inline PyObject* copyWithNewOrder(Self* self, ULongList* newOrder, bool skipOverride,
+                                  PyObject* checkIndices) {
     if (!skipOverride) {
         auto call = [&](PyObject* override) {
             return callCopyWithNewOrder(override, reinterpret_cast<PyObject*>(newOrder), checkIndices);
@@ -153,7 +154,8 @@ inline constexpr kv::Signature<2> repeatedSignature =
 // The positions 0 … n − 1 repeated by ULongList's own repeated, which decides every argument case.
 inline PyObject* pyRepeated(PyObject* object, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     if (nargs > 0)
-        return kv::raise(PyExc_TypeError, "repeated() takes exactly 0 positional arguments (%zd given)", nargs);
+        return kv::raise(PyExc_TypeError, "repeated() takes exactly 0 positional arguments (%zd given)",
+                         nargs);
     std::array<PyObject*, 2> bound;
     if (!repeatedSignature.bind(args, 0, kwnames, bound)) return nullptr;
     Py_ssize_t length = -1, amount = -1;

@@ -96,8 +96,12 @@ inline PyObject* representation(PyObject* object) {
 inline PyObject* callOnIndices(PyObject* object, const kv::Constant& name) {
     return PyObject_CallMethodNoArgs(asList(object)->indices->object(), name.get());
 }
-inline PyObject* pyGetMinIndex(PyObject* object, PyObject*) { return callOnIndices(object, names::getMinValue); }
-inline PyObject* pyGetMaxIndex(PyObject* object, PyObject*) { return callOnIndices(object, names::getMaxValue); }
+inline PyObject* pyGetMinIndex(PyObject* object, PyObject*) {
+    return callOnIndices(object, names::getMinValue);
+}
+inline PyObject* pyGetMaxIndex(PyObject* object, PyObject*) {
+    return callOnIndices(object, names::getMaxValue);
+}
 
 // Always of this class, whatever class the method is called on.
 inline PyObject* pyFromValues(PyObject*, PyObject* values) {

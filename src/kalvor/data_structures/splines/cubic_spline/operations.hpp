@@ -29,7 +29,9 @@ inline PyObject* copyCubic(CubicSplineObject* self, bool skipDispatch) {
                                         copies[2].get(), self->base.cyclic ? Py_True : Py_False, nullptr);
 }
 
-inline PyObject* copy(SplineObject* self, bool skipDispatch) { return copyCubic(asCubic(self), skipDispatch); }
+inline PyObject* copy(SplineObject* self, bool skipDispatch) {
+    return copyCubic(asCubic(self), skipDispatch);
+}
 
 inline bool isEvaluable(SplineObject* self, bool skipDispatch);
 inline PyObject* pyIsEvaluable(PyObject* self, PyObject*) {
@@ -84,7 +86,8 @@ inline PyObject* appendPointBody(CubicSplineObject* self, PyObject* const* value
         kv::PreservedError keep;
         for (std::size_t j = 0; j < i; ++j) {
             if (lists[j]->length <= before[j]) continue;
-            kv::Ref removed = kv::Ref::steal(lists[j]->table()->removeValueAtIndex(lists[j], lists[j]->length - 1));
+            kv::Ref removed =
+                kv::Ref::steal(lists[j]->table()->removeValueAtIndex(lists[j], lists[j]->length - 1));
             if (!removed) PyErr_Clear();
         }
         return nullptr;
@@ -96,7 +99,8 @@ inline PyObject* appendPointBody(CubicSplineObject* self, PyObject* const* value
 inline PyObject* appendPoint(CubicSplineObject* self, PyObject* point, PyObject* leftHandle,
                              PyObject* rightHandle, bool skipDispatch);
 
-inline constexpr kv::Signature<3> appendPointSignature{"appendPoint", {"point", "leftHandle", "rightHandle"}, 3};
+inline constexpr kv::Signature<3> appendPointSignature{
+    "appendPoint", {"point", "leftHandle", "rightHandle"}, 3};
 inline PyObject* pyAppendPoint(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 3> given;
     if (!appendPointSignature.bind(args, nargs, kwnames, given)) return nullptr;

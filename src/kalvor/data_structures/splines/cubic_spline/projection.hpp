@@ -29,7 +29,8 @@ inline kv::Ref dot(const kv::Ref& a, const kv::Ref& b) {
 
 struct Numbers {
     kv::Ref three = kv::Ref::steal(PyLong_FromLong(3)), six = kv::Ref::steal(PyLong_FromLong(6));
-    kv::Ref two = kv::Ref::steal(PyFloat_FromDouble(2.0)), threeWide = kv::Ref::steal(PyFloat_FromDouble(3.0));
+    kv::Ref two = kv::Ref::steal(PyFloat_FromDouble(2.0)),
+            threeWide = kv::Ref::steal(PyFloat_FromDouble(3.0));
     kv::Ref four = kv::Ref::steal(PyFloat_FromDouble(4.0)), five = kv::Ref::steal(PyFloat_FromDouble(5.0));
 };
 

@@ -37,7 +37,8 @@ inline void smoothHandlesBody(CubicSplineObject* self, float strength) {
     Vector3* p = self->points->data;
     Vector3* l = self->leftHandles->data;
     Vector3* r = self->rightHandles->data;
-    for (long i = 1; i + 1 < n; ++i) calculateSmoothControlPoints(p + i, p + i - 1, p + i + 1, strength, l + i, r + i);
+    for (long i = 1; i + 1 < n; ++i)
+        calculateSmoothControlPoints(p + i, p + i - 1, p + i + 1, strength, l + i, r + i);
     if (self->base.cyclic) {
         calculateSmoothControlPoints(p, p + n - 1, p + 1, strength, l, r);
         calculateSmoothControlPoints(p + n - 1, p + n - 2, p, strength, l + n - 1, r + n - 1);

@@ -50,7 +50,9 @@ struct Names {
 inline Names names;
 
 inline CubicSplineObject* asCubic(PyObject* object) { return reinterpret_cast<CubicSplineObject*>(object); }
-inline CubicSplineObject* asCubic(SplineObject* spline) { return reinterpret_cast<CubicSplineObject*>(spline); }
+inline CubicSplineObject* asCubic(SplineObject* spline) {
+    return reinterpret_cast<CubicSplineObject*>(spline);
+}
 
 inline void markChanged(CubicSplineObject* self) { self->base.table->markChanged(&self->base, false); }
 

@@ -13,12 +13,13 @@ namespace kalvor::cubic_spline {
 // Keeps [0, t] of (P1, P2, P3, P4). Products with t, t², t³, s² and s³ stay single precision; the
 // other weights are double (s taken again as t − 1.0 in double); each coordinate is summed in
 // double and narrowed once.
-inline void calcRightTrimmedSegment(float t, Vector3* p1, Vector3* p2, Vector3* p3, Vector3* p4, Vector3* out1,
-                                    Vector3* out2, Vector3* out3, Vector3* out4) {
+inline void calcRightTrimmedSegment(float t, Vector3* p1, Vector3* p2, Vector3* p3, Vector3* p4,
+                                    Vector3* out1, Vector3* out2, Vector3* out3, Vector3* out4) {
     float t2 = t * t, t3 = t * t2, s = t - 1.0f, s2 = s * s, s3 = std::pow(s, 3.0f);
     double sd = static_cast<double>(t) - 1.0;
     double w2 = static_cast<double>(t + t) * sd;
-    double w3a = static_cast<double>(t2) * 3.0 * sd, w3b = static_cast<double>(t) * 3.0 * static_cast<double>(s2);
+    double w3a = static_cast<double>(t2) * 3.0 * sd,
+           w3b = static_cast<double>(t) * 3.0 * static_cast<double>(s2);
     auto level1 = [&](float a, float b) { return static_cast<float>(double{b * t} - double{a} * sd); };
     auto level2 = [&](float a, float b, float c) {
         return static_cast<float>(double{c * t2} - double{b} * w2 + double{a * s2});

@@ -1,5 +1,5 @@
-// What spline_core keeps for the life of the process: the class, what it binds from its siblings,
-// and the interned operation names of the override look-up.
+// What spline_core keeps for the life of the process: the class and its table, what it binds from
+// its siblings, and the interned operation names of the override look-up.
 #pragma once
 #include "kalvor/data_structures/splines/spline_core.hpp"
 #include "kalvor/math/conversion.hpp"
@@ -14,6 +14,7 @@ namespace kalvor::spline_core {
 inline PyTypeObject splineType =
     kv::makeType(kv::qualified<kModule, "Spline">, sizeof(SplineObject),
                  Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC);
+inline SplineTable splineTable{};
 
 inline SplineObject* asSpline(PyObject* object) { return reinterpret_cast<SplineObject*>(object); }
 

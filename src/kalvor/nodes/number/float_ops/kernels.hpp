@@ -31,7 +31,9 @@ inline double copySign(double x, double y) {
     bool positive = y >= 0;
     return select((positive & (x > 0)) | (!positive & (x < 0)), x, -x);
 }
-inline double snapped(double x, double step) { return select(step == 0, x, std::ceil(x / step - 0.5) * step); }
+inline double snapped(double x, double step) {
+    return select(step == 0, x, std::ceil(x / step - 0.5) * step);
+}
 inline double flooredQuotient(double x, double y) { return select(y == 0, 0.0, std::floor(x / y)); }
 
 // Only a value below zero is negated: -0.0 and a NaN keep their sign.

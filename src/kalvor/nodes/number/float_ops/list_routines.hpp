@@ -67,7 +67,8 @@ F* prepare(const kv::Signature<N>& signature, PyObject* object, PyObject* const*
 
 inline PyObject* pyExecute_A(PyObject* object, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 1> bound;
-    SingleInputFunction* f = prepare<SingleInputFunction>(executeASignature, object, args, nargs, kwnames, bound);
+    SingleInputFunction* f =
+        prepare<SingleInputFunction>(executeASignature, object, args, nargs, kwnames, bound);
     DoubleList* a = f ? doubleList.argument(bound[0], "a") : nullptr;
     if (a == nullptr) return nullptr;
     Py_ssize_t n = a->length;
@@ -142,7 +143,8 @@ inline PyObject* pyExecute_A_B_Right(PyObject* object, PyObject* const* args, Py
 // of Operation may replace one; None when neither is a list.
 inline PyObject* pyExecute_A_B(PyObject* object, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     std::array<PyObject*, 2> bound;
-    if (!prepare<DoubleInputFunction>(executeABSignature, object, args, nargs, kwnames, bound)) return nullptr;
+    if (!prepare<DoubleInputFunction>(executeABSignature, object, args, nargs, kwnames, bound))
+        return nullptr;
     auto [a, b] = bound;
     bool aIsList = doubleList.check(a);
     bool bIsList = doubleList.check(b);

@@ -45,7 +45,9 @@ struct Divide {
 // The nearest whole multiple, an exact half to the even one; a where the step is 0.
 struct Snap {
     static constexpr NaNs nans = NaNs::meet;
-    static float apply(float a, float step) { return select(step == 0.0f, a, std::nearbyint(a / step) * step); }
+    static float apply(float a, float step) {
+        return select(step == 0.0f, a, std::nearbyint(a / step) * step);
+    }
 };
 struct Scale {
     static constexpr NaNs nans = NaNs::meet;
@@ -127,7 +129,8 @@ struct NumberList {
     float spread[kBlockFloats];
     float at(Py_ssize_t i) const { return static_cast<float>(data[i]); }
     const float* block(Py_ssize_t first, Py_ssize_t count) {
-        for (Py_ssize_t j = 0; j < count; ++j) spread[3 * j] = spread[3 * j + 1] = spread[3 * j + 2] = at(first + j);
+        for (Py_ssize_t j = 0; j < count; ++j)
+            spread[3 * j] = spread[3 * j + 1] = spread[3 * j + 2] = at(first + j);
         return spread;
     }
 };
@@ -147,7 +150,8 @@ inline bool anyNaN(float f) { return kv::isNaN(f); }
 
 // Whether two NaNs meet in a component of the operands.
 inline bool meet(const Vector3& a, const Vector3& b) {
-    return (kv::isNaN(a.x) & kv::isNaN(b.x)) | (kv::isNaN(a.y) & kv::isNaN(b.y)) | (kv::isNaN(a.z) & kv::isNaN(b.z));
+    return (kv::isNaN(a.x) & kv::isNaN(b.x)) | (kv::isNaN(a.y) & kv::isNaN(b.y)) |
+           (kv::isNaN(a.z) & kv::isNaN(b.z));
 }
 inline bool meet(const Vector3& a, float b) { return kv::isNaN(b) & anyNaN(a); }
 
@@ -162,7 +166,8 @@ void call(F* f, Vector3* out, Vector3 a) { f(out, &a); }
 // Nonzero when two NaNs may have met in a component of the block: when a NaN came out, the one
 // test per component that costs least.
 template <class Rule>
-kv::BitsOf<float> componentBlock(float* __restrict out, const float* __restrict a, const float* __restrict b, int m) {
+kv::BitsOf<float> componentBlock(float* __restrict out, const float* __restrict a, const float* __restrict b,
+                                 int m) {
     kv::BitsOf<float> met = 0;
     for (int j = 0; j < m; ++j) {
         float result = Rule::apply(a[j], b[j]);
@@ -184,9 +189,10 @@ void componentLoop(Vector3* out, Py_ssize_t n, F* f, Operands&... operands) {
     for (Py_ssize_t first = 0; first < n; first += kBlock) {
         const Py_ssize_t count = std::min(kBlock, n - first);
         float* target = reinterpret_cast<float*>(out + first);
-        auto met = count == kBlock
-                      ? componentBlock<Rule>(target, operands.block(first, count)..., kBlockFloats)
-                      : componentBlock<Rule>(target, operands.block(first, count)..., static_cast<int>(3 * count));
+        auto met =
+            count == kBlock
+                ? componentBlock<Rule>(target, operands.block(first, count)..., kBlockFloats)
+                : componentBlock<Rule>(target, operands.block(first, count)..., static_cast<int>(3 * count));
         if constexpr (sizeof...(Operands) == 2)
             if (met)
                 for (Py_ssize_t i = first; i < first + count; ++i)
@@ -230,29 +236,35 @@ Loop* forProcessor(const PerIsa<Loop>& loops) {
 using vector::DoubleVectorFunction;
 using vector::SingleVectorFunction;
 using vector::VectorFloatFunction;
-using PairLoop = void(Vector3* out, const Vector3* a, const Vector3* b, Py_ssize_t n, DoubleVectorFunction* f);
-using ListNumbersLoop = void(Vector3* out, const Vector3* a, const double* b, Py_ssize_t n, VectorFloatFunction* f);
+using PairLoop = void(Vector3* out, const Vector3* a, const Vector3* b, Py_ssize_t n,
+                      DoubleVectorFunction* f);
+using ListNumbersLoop = void(Vector3* out, const Vector3* a, const double* b, Py_ssize_t n,
+                             VectorFloatFunction* f);
 using ListNumberLoop = void(Vector3* out, const Vector3* a, float b, Py_ssize_t n, VectorFloatFunction* f);
 using SingleLoop = void(Vector3* out, const Vector3* a, Py_ssize_t n, SingleVectorFunction* f);
 
 template <class Rule>
 struct Loops {
     template <kv::VectorIsa I>
-    static void pairBoth(Vector3* out, const Vector3* a, const Vector3* b, Py_ssize_t n, DoubleVectorFunction* f) {
+    static void pairBoth(Vector3* out, const Vector3* a, const Vector3* b, Py_ssize_t n,
+                         DoubleVectorFunction* f) {
         kv::OnIsa<I>::run([=] { loop<Rule>(out, n, f, VectorList{a}, VectorList{b}); });
     }
     template <kv::VectorIsa I>
-    static void pairLeft(Vector3* out, const Vector3* a, const Vector3* b, Py_ssize_t n, DoubleVectorFunction* f) {
+    static void pairLeft(Vector3* out, const Vector3* a, const Vector3* b, Py_ssize_t n,
+                         DoubleVectorFunction* f) {
         OneVector single(*b);
         kv::OnIsa<I>::run([&] { loop<Rule>(out, n, f, VectorList{a}, single); });
     }
     template <kv::VectorIsa I>
-    static void pairRight(Vector3* out, const Vector3* a, const Vector3* b, Py_ssize_t n, DoubleVectorFunction* f) {
+    static void pairRight(Vector3* out, const Vector3* a, const Vector3* b, Py_ssize_t n,
+                          DoubleVectorFunction* f) {
         OneVector single(*a);
         kv::OnIsa<I>::run([&] { loop<Rule>(out, n, f, single, VectorList{b}); });
     }
     template <kv::VectorIsa I>
-    static void numbersBoth(Vector3* out, const Vector3* a, const double* b, Py_ssize_t n, VectorFloatFunction* f) {
+    static void numbersBoth(Vector3* out, const Vector3* a, const double* b, Py_ssize_t n,
+                            VectorFloatFunction* f) {
         kv::OnIsa<I>::run([=] { loop<Rule>(out, n, f, VectorList{a}, NumberList{b, {}}); });
     }
     template <kv::VectorIsa I>
@@ -261,7 +273,8 @@ struct Loops {
         kv::OnIsa<I>::run([&] { loop<Rule>(out, n, f, VectorList{a}, single); });
     }
     template <kv::VectorIsa I>
-    static void numbersRight(Vector3* out, const Vector3* a, const double* b, Py_ssize_t n, VectorFloatFunction* f) {
+    static void numbersRight(Vector3* out, const Vector3* a, const double* b, Py_ssize_t n,
+                             VectorFloatFunction* f) {
         OneVector single(*a);
         kv::OnIsa<I>::run([&] { loop<Rule>(out, n, f, single, NumberList{b, {}}); });
     }
@@ -303,8 +316,8 @@ struct SingleKernel {
 template <class Rule>
 constexpr PairKernel pairKernel(const char* name) {
     using L = Loops<Rule>;
-    return {name, nullptr, KV_VECTOR_OPS_PER_ISA(L::template pairBoth), KV_VECTOR_OPS_PER_ISA(L::template pairLeft),
-            KV_VECTOR_OPS_PER_ISA(L::template pairRight)};
+    return {name, nullptr, KV_VECTOR_OPS_PER_ISA(L::template pairBoth),
+            KV_VECTOR_OPS_PER_ISA(L::template pairLeft), KV_VECTOR_OPS_PER_ISA(L::template pairRight)};
 }
 
 template <class Rule>

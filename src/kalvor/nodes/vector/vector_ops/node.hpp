@@ -144,7 +144,8 @@ inline bool createInput(PyObject* node, PyObject* part, PyObject* effect, PyObje
     if (!propertyName || !identifier) return false;
     kv::Ref selector = kv::Ref::steal(PyObject_GetAttr(node, propertyName.get()));
     const char* nameText = PyUnicode_AsUTF8(name.get());
-    const char* identifierText = PyUnicode_Check(identifier.get()) ? PyUnicode_AsUTF8(identifier.get()) : nullptr;
+    const char* identifierText =
+        PyUnicode_Check(identifier.get()) ? PyUnicode_AsUTF8(identifier.get()) : nullptr;
     if (!selector || nameText == nullptr || identifierText == nullptr) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "operand identifier is not a str");
         return false;
@@ -216,8 +217,10 @@ inline PyObject* nextLine(PyObject* node, int& step) {
         if (!type) return nullptr;
         int call = -1;
         for (std::size_t i = 0; i < std::size(kCallLines) && PyUnicode_Check(type.get()); ++i)
-            if (PyUnicode_CompareWithASCIIString(type.get(), kCallLines[i].first) == 0) call = static_cast<int>(i);
-        if (call < 0) return kv::raise(PyExc_ValueError, "no list form for the operation type %R", type.get());
+            if (PyUnicode_CompareWithASCIIString(type.get(), kCallLines[i].first) == 0)
+                call = static_cast<int>(i);
+        if (call < 0)
+            return kv::raise(PyExc_ValueError, "no list form for the operation type %R", type.get());
         step = (call << kLineBits) | 1;
         return PyUnicode_FromString("try:");
     }
@@ -256,11 +259,16 @@ inline bool publishNode(PyObject* module) {
                           {"default", "Add"},
                           {"items", operationItems.get()},
                           {"update", kv::NodeValue::updateSockets()}}},
-                        {"useListA", "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
-                        {"useListB", "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
-                        {"useListLength", "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
-                        {"useListFactor", "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
-                        {"useListStep", "BoolProperty", {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                        {"useListA", "BoolProperty",
+                         {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                        {"useListB", "BoolProperty",
+                         {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                        {"useListLength", "BoolProperty",
+                         {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                        {"useListFactor", "BoolProperty",
+                         {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
+                        {"useListStep", "BoolProperty",
+                         {{"default", false}, {"update", kv::NodeValue::updateSockets()}}},
                         {"errorMessage", "StringProperty"}},
          .methods = nodeMethods,
          .computed = nodeComputed});
