@@ -22,8 +22,6 @@ PyObject* integer() {
     return PyLong_FromLong(Value);
 }
 
-inline PyObject* loadRandom() { return PyImport_ImportModule("random"); }
-
 inline kv::Constant nodeSeedName{kv::intern<"nodeSeed">};
 inline kv::Constant createListName{kv::intern<"createList">};
 inline kv::Constant randomizeName{kv::intern<"randomizeNodeSeed">};
@@ -33,7 +31,7 @@ inline kv::Constant hundred{integer<100>};
 inline kv::Constant maxCount{integer<kMaxCount>};
 inline kv::Constant seedModulus{integer<kSeedModulus>};
 // The interpreter's own module; each node imports it where its start-up does.
-inline kv::Constant randomModule{loadRandom};
+inline kv::Constant randomModule{kv::importedModule<"random">};
 
 inline bool makeNames() {
     return kv::makeConstants({&nodeSeedName, &createListName, &randomizeName, &randomName, &zero, &hundred,
