@@ -21,7 +21,8 @@ NANS = [from_bits(0x7FF8000000000001), from_bits(0xFFF8000000000002), from_bits(
 EDGES = [0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 2.5, -2.5, 3.0, -7.25, 1e308, -1e308, 5e-324, -5e-324,
          2.2250738585072014e-308, -1e-310, 4503599627370497.0, float("inf"), float("-inf")] + NANS
 PAIRS = [(x, y) for x in EDGES for y in EDGES]
-LENGTHS = list(range(18)) + [31, 32, 33, 63, 64, 65]
+# The loops work in blocks of 256: a full block and the tail after it too.
+LENGTHS = list(range(18)) + [31, 32, 33, 63, 64, 65, 255, 256, 257, 513]
 
 KERNELS = _kvtest.floatKernelNames()
 SINGLE = [name for name, kind in KERNELS if kind == "A"]
