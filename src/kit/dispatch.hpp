@@ -3,6 +3,8 @@
 // rules (no contraction, no reassociation), so only loops whose result does not depend on the order
 // of their operations belong here; all versions then agree bit for bit.
 #pragma once
+#include <array>
+#include <cstddef>
 
 namespace kv {
 
@@ -17,6 +19,15 @@ inline VectorIsa processorIsa() {
         return __builtin_cpu_supports("avx2") ? VectorIsa::avx2 : VectorIsa::baseline;
     }();
     return isa;
+}
+
+// One compiled loop per instruction set, indexed by VectorIsa, and the one this processor runs.
+template <class Loop>
+using PerIsa = std::array<Loop*, 3>;
+
+template <class Loop>
+Loop* forProcessor(const PerIsa<Loop>& loops) {
+    return loops[static_cast<std::size_t>(processorIsa())];
 }
 
 // `loop()` compiled for one instruction set: everything it calls is inlined into a function built

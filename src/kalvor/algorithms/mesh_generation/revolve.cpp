@@ -77,7 +77,7 @@ PyObject* tubeVertices(Vector3DList* centerPoints, Vector3DList* ringPoints, Vec
     Turns turns;
     if (!turns.make(resolution)) return PyErr_NoMemory();
     Vector3* output = reinterpret_cast<Vector3DList*>(result.get())->data;
-    RingLoop* writeRing = ringLoops[static_cast<std::size_t>(kv::processorIsa())];
+    RingLoop* writeRing = kv::forProcessor(ringLoops);
     for (Py_ssize_t i = 0; i < ringAmount; ++i)
         writeRing(ringOf(&centerPoints->data[i], &ringPoints->data[i], &tangents->data[i]),
                   turns.cosines.get(), turns.sines.get(), resolution, output + i * resolution);

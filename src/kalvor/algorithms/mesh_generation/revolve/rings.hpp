@@ -60,7 +60,7 @@ void writeRing(const Ring& ring, const double* c, const double* s, int resolutio
 
 using RingLoop = void(const Ring& ring, const double* c, const double* s, int resolution, Vector3* out);
 
-inline constexpr std::array<RingLoop*, 3> ringLoops{
+inline constexpr kv::PerIsa<RingLoop> ringLoops{
     writeRing<kv::VectorIsa::baseline>, writeRing<kv::VectorIsa::avx2>, writeRing<kv::VectorIsa::avx512>};
 
 }  // namespace kalvor::revolve

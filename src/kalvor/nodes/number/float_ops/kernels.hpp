@@ -53,14 +53,8 @@ using LeftLoop = void(const double* x, double y, double* out, Py_ssize_t n, Doub
 using RightLoop = void(double x, const double* y, double* out, Py_ssize_t n, DoubleInputFunction* f);
 using SingleLoop = void(const double* x, double* out, Py_ssize_t n);
 
-// One loop per instruction set, indexed by kv::VectorIsa.
-template <class Loop>
-using PerIsa = std::array<Loop*, 3>;
-
-template <class Loop>
-Loop* forProcessor(const PerIsa<Loop>& loops) {
-    return loops[static_cast<std::size_t>(kv::processorIsa())];
-}
+using kv::PerIsa;
+using kv::forProcessor;
 
 using kv::NaNs;
 

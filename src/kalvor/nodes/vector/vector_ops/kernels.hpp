@@ -223,13 +223,8 @@ void loop(Vector3* out, Py_ssize_t n, F* f, Operands... operands) {
         vectorLoop<Rule>(out, n, f, operands...);
 }
 
-template <class Loop>
-using PerIsa = std::array<Loop*, 3>;  // indexed by kv::VectorIsa
-
-template <class Loop>
-Loop* forProcessor(const PerIsa<Loop>& loops) {
-    return loops[static_cast<std::size_t>(kv::processorIsa())];
-}
+using kv::PerIsa;
+using kv::forProcessor;
 
 // In the left form the second operand, in the right form the first, is one value.
 // f is the vector module's function the loop stands for.
