@@ -108,6 +108,23 @@ def test_an_honest_len_that_fits_the_room_keeps_it():
     assert l.status() == "Length: 5000, Capacity: 10000, Size: 80000 bytes"
 
 
+def test_an_honest_len_extends_a_list_its_last_conversion_exported():
+    # An exact list of the same values is stored whole: the room a claim earns at its end is no
+    # reason to refuse values that all fit.
+    held = []
+    target = DoubleList()
+
+    class Exporting:
+        def __float__(self):
+            held.append(memoryview(target.getMemoryView()))
+            return 9.0
+
+    items = [1.0] * 1999 + [Exporting()]
+    target.extend(liars.lying(len(items), items))
+    assert len(target) == 2000 and target[-1] == 9.0
+    held.clear()
+
+
 def test_a_subclass_len_is_not_the_room_of_a_sum():
     class Claiming(FloatList):
         def __len__(self):

@@ -111,7 +111,8 @@ struct Growth {
     // The values the iteration really produces are stored, those beyond the count len() claims
     // growing the list as appends would. A count that may be reserved gets its one growth up front;
     // any other claim gets room as its values arrive and, once it proved true, the room that growth
-    // would have left.
+    // would have left, unless a conversion exported the buffer meanwhile: every value is stored, and
+    // the up-front growth could not have failed that way.
     static PyObject* extendSized(List* self, PyObject* values) {
         const Py_ssize_t n = PyObject_Length(values);
         if (n < 0) return nullptr;
@@ -130,7 +131,7 @@ struct Growth {
         while (kv::Ref item = kv::Ref::steal(PyIter_Next(iterator.get())))
             if (!storeConverted(self, item.get(), start, total)) return dropAppended(self, start);
         if (PyErr_Occurred()) return dropAppended(self, start);
-        if (!reservable && self->length == total && !requestRoom(self, total))
+        if (!reservable && self->length == total && self->exports == 0 && !requestRoom(self, total))
             return dropAppended(self, start);
         return kv::newNone();
     }
