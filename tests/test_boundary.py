@@ -57,3 +57,13 @@ def test_a_deallocator_that_throws_is_reported_as_unraisable(unraisable):
     assert reports[0].exc_type is SystemError
     assert "release" in str(reports[0].exc_value)
     assert repr(_kvtest.Thrower()).startswith("<class")
+
+
+def test_a_deallocator_that_throws_keeps_the_exception_in_flight(unraisable):
+    def build():
+        # The thrower is released from the evaluation stack while ZeroDivisionError propagates.
+        return [_kvtest.Thrower()("runtime_error!"), 1 / 0]
+
+    with unraisable() as reports, pytest.raises(ZeroDivisionError):
+        build()
+    assert [report.exc_type for report in reports] == [SystemError]

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "kit/errors.hpp"
 #include "kit/python.hpp"
 
 namespace kv {
@@ -57,8 +58,9 @@ inline std::string_view functionName(std::string_view text) {
 }
 
 // Functions without an error channel (deallocators, buffer release) hand the error to
-// sys.unraisablehook.
+// sys.unraisablehook. An object is often released while an exception propagates: that one is kept.
 [[gnu::cold, gnu::noinline]] inline void reportEscaped(std::string_view signature) noexcept {
+    PreservedError inFlight;
     raiseEscaped(signature);
     PyErr_WriteUnraisable(nullptr);
 }

@@ -17,8 +17,9 @@ namespace detail {
 // owner.method(*args, **keywords) with the tuple and the dict (or null) made; a null `args`, from
 // an allocation that failed, is passed on as the failure.
 inline Ref callMethodWith(PyObject* owner, const char* method, PyObject* args, PyObject* keywords) {
+    if (args == nullptr) return Ref();  // no look-up, which may run Python, with the error pending
     Ref bound = Ref::steal(PyObject_GetAttrString(owner, method));
-    if (!bound || args == nullptr) return Ref();
+    if (!bound) return bound;
     return Ref::steal(PyObject_Call(bound.get(), args, keywords));
 }
 

@@ -32,6 +32,7 @@ inline Ref describe(const SocketDescription& description) {
 inline Ref newSocket(PyObject* node, const char* method, const char* dataType, const char* name,
                      const char* identifier, Keywords options) {
     Ref args = Ref::steal(Py_BuildValue("(sss)", dataType, name, identifier));
+    if (!args) return args;
     Ref keywords = makeKeywords(options);
     if (!keywords) return keywords;
     return callMethodWith(node, method, args.get(), keywords.get());
